@@ -1,0 +1,66 @@
+// Associative container: an Array of {hash, key, value} walked in insertion
+// order. Entries are never removed. Keys need qub::Crc32(key) and ==.
+#pragma once
+
+#include "base/array.h"
+#include "base/hash.h"
+#include "base/string.h"
+
+namespace qub
+{
+
+inline uint32_t MapHash(String const &key) { return Crc32(key.C()); }
+inline uint32_t MapHash(uint64_t key) { return Crc32(key); }
+
+template <typename K, typename V>
+class Map
+{
+public:
+    // Null when absent.
+    V *Find(K const &key)
+    {
+        uint32_t hash = MapHash(key);
+        for (Entry &e : m_entries)
+            if (e.hash == hash && e.key == key)
+                return &e.value;
+        return nullptr;
+    }
+
+    V const *Find(K const &key) const
+    {
+        return const_cast<Map *>(this)->Find(key);
+    }
+
+    bool Has(K const &key) const { return Find(key) != nullptr; }
+
+    // Replaces the value of an existing key, appends a new one.
+    void Set(K const &key, V const &value)
+    {
+        if (V *v = Find(key))
+            *v = value;
+        else
+            m_entries.Push(Entry{MapHash(key), key, value});
+    }
+
+    // The stored value, default-constructed and stored first when absent.
+    V &operator[](K const &key)
+    {
+        if (V *v = Find(key))
+            return *v;
+        m_entries.Push(Entry{MapHash(key), key, V()});
+        return m_entries.Last().value;
+    }
+
+    int Count() const { return m_entries.Count(); }
+
+private:
+    struct Entry
+    {
+        uint32_t hash;
+        K key;
+        V value;
+    };
+    Array<Entry> m_entries;
+};
+
+} // namespace qub

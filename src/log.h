@@ -1,0 +1,30 @@
+// Diagnostic lines "LEVEL: message" on the debug output (standard error),
+// never standard output. Callable from any thread; each call writes one
+// whole line. The message supplies its own "\n".
+#pragma once
+
+#include <cstdarg>
+
+namespace qub
+{
+
+class Log
+{
+public:
+    enum Level
+    {
+        DebugLevel = 0,
+        InfoLevel,
+        WarnLevel,
+        ErrorLevel,
+    };
+
+    static void Debug(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void Info(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void Warn(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
+    static void Error(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+    static void Print(int level, char const *fmt, va_list ap);
+};
+
+} // namespace qub

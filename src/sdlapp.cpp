@@ -1,0 +1,55 @@
+#include "sdlapp.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdlib>
+
+#include "gpu/video.h"
+#include "log.h"
+#include "ticker.h"
+
+namespace qub
+{
+
+SdlApp::SdlApp(char const *title, ivec2 size, float fps)
+{
+    bool audio = true;
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0)
+    {
+        // Machines without a sound device still run the game, silently.
+        Log::Warn("cannot initialise SDL audio, going on without sound: %s\n", SDL_GetError());
+        audio = false;
+        if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        {
+            Log::Error("cannot initialise SDL: %s\n", SDL_GetError());
+            exit(1);
+        }
+    }
+
+    SDL_VideoInfo const *info = SDL_GetVideoInfo();
+    ivec2 desktop(info ? info->current_w : 0, info ? info->current_h : 0);
+    (void)desktop;
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+
+    SDL_Surface *video = SDL_SetVideoMode(size.x, size.y, 0, SDL_OPENGL);
+    if (!video)
+    {
+        Log::Error("cannot create rendering window: %s\n", SDL_GetError());
+        SDL_Quit();
+        exit(1);
+    }
+
+    SDL_WM_SetCaption(title, nullptr);
+
+    Ticker::Setup(fps);
+    Video::Setup(ivec2(video->w, video->h));
+
+    if (audio)
+        Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);
+}
+
+SdlApp::~SdlApp() { SDL_Quit(); }
+
+} // namespace qub

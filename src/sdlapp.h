@@ -1,0 +1,22 @@
+// SDL's window with its GL context, the audio device, the ticker's threads,
+// the renderer and the input backends. Main thread only.
+#pragma once
+
+#include "math/vector.h"
+
+namespace qub
+{
+
+class SdlApp
+{
+public:
+    // Logs an Error line and exits with status 1 when SDL or the window
+    // cannot be set up.
+    SdlApp(char const *title, ivec2 size, float fps);
+    virtual ~SdlApp();
+
+    SdlApp(SdlApp const &) = delete;
+    SdlApp &operator=(SdlApp const &) = delete;
+};
+
+} // namespace qub

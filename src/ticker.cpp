@@ -1,0 +1,362 @@
+#include "ticker.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "base/array.h"
+#include "base/assert.h"
+#include "log.h"
+#include "profiler.h"
+#include "statics.h"
+#include "thread.h"
+#include "timer.h"
+
+namespace qub
+{
+
+namespace
+{
+
+constexpr int kLists = Entity::DRAWGROUP_END;
+constexpr float kMaxDelta = 0.06666667f; // 1/15 s
+
+thread_local bool t_gamethread = false;
+
+struct TickerData
+{
+    ~TickerData();
+
+    Array<Entity *> m_pending;
+    Array<Entity *> m_autoreleased;
+    Array<Entity *> m_lists[kLists];
+    std::atomic<int> m_entitycount{0};
+    std::atomic<int> m_frame{0};
+    Timer m_timer;
+    float m_deltatime = 0.0f;
+    std::atomic<float> m_bias{0.0f};
+    float m_fps = 0.0f;
+    Thread *m_gamethread = nullptr;
+    Queue m_gametick;
+    Queue m_drawtick;
+    bool m_firsttickqueued = false;
+    int m_quitting = 0;
+    int m_quitframe = 0;
+    int m_pokeinterval = 20;
+    int m_pokebudget = 0;
+    Ticker::BeginDrawFn m_begindraw = nullptr;
+    Ticker::GroupDoneFn m_groupdone = nullptr;
+};
+
+TickerData g_ticker QUB_STATIC_INIT(QUB_INIT_TICKER);
+
+TickerData::~TickerData()
+{
+    if (m_entitycount)
+        QUB_FATAL("still %i entities in ticker\n\n", m_entitycount.load());
+    if (m_autoreleased.Count())
+        QUB_FATAL("still %i autoreleased entities\n\n", m_autoreleased.Count());
+    Log::Debug("%i frames required to quit\n", m_frame - m_quitframe);
+    Ticker::StopGameThread();
+}
+
+} // namespace
+
+// Entity's fields are private to the ticker; these helpers live in the
+// class so they can reach them.
+struct TickerImpl
+{
+    static void GameTick(TickerData &t);
+    static void DrawTick(TickerData &t);
+    static int GameThreadMain(void *);
+    static void PokePass(TickerData &t);
+};
+
+void TickerImpl::PokePass(TickerData &t)
+{
+    t.m_pokebudget = 2 * t.m_pokebudget + 2;
+    int pokes = 0;
+    for (int i = 0; i < kLists; ++i)
+        for (int n = 0; n < t.m_lists[i].Count() && pokes < t.m_pokebudget; ++n)
+        {
+            Entity *e = t.m_lists[i][n];
+            if (e->m_ref)
+            {
+                Log::Error("poking %s\n", e->GetName());
+                --e->m_ref;
+                ++pokes;
+            }
+        }
+    if (pokes)
+        Log::Error("%i entities stuck after %i frames, poked %i\n",
+                   t.m_entitycount.load(), t.m_pokeinterval, pokes);
+    t.m_pokeinterval = t.m_pokeinterval > 1 ? t.m_pokeinterval / 2 : 1;
+}
+
+void Ticker::Register(Entity *entity)
+{
+    g_ticker.m_pending.Push(entity);
+    g_ticker.m_autoreleased.Push(entity);
+    entity->m_autorelease = 1;
+    entity->m_ref = 1;
+    ++g_ticker.m_entitycount;
+}
+
+void Ticker::Ref(Entity *entity)
+{
+    if (!entity)
+        AssertFailed(__FILE__, __LINE__, "dereferencing nullptr entity\n");
+    if (entity->m_destroy)
+        QUB_FATAL("referencing entity scheduled for destruction %s\n\n", entity->GetName());
+
+    if (entity->m_autorelease)
+    {
+        Array<Entity *> &list = g_ticker.m_autoreleased;
+        for (int i = list.Count(); i-- > 0;)
+            if (list[i] == entity)
+            {
+                list.RemoveSwap(i);
+                break;
+            }
+        entity->m_autorelease = 0;
+    }
+    else
+        ++entity->m_ref;
+}
+
+int Ticker::Unref(Entity *entity)
+{
+    if (!entity)
+        AssertFailed(__FILE__, __LINE__, "dereferencing null entity\n");
+    if (entity->m_ref <= 0)
+        QUB_FATAL("dereferencing unreferenced entity %s\n\n", entity->GetName());
+    if (entity->m_autorelease)
+        QUB_FATAL("dereferencing autoreleased entity %s\n\n", entity->GetName());
+    return --entity->m_ref;
+}
+
+void TickerImpl::GameTick(TickerData &t)
+{
+    Profiler::Stop(Profiler::StatGameFrame);
+    Profiler::Start(Profiler::StatGameFrame);
+    Profiler::Start(Profiler::StatGameTick);
+
+    int frame = ++t.m_frame;
+
+    // The game draws from the same generator; keep its sequence in step.
+    for (int i = 0; i < 4; ++i)
+        (void)rand();
+
+    t.m_deltatime = t.m_timer.Get();
+    t.m_bias.fetch_add(t.m_deltatime);
+    if (t.m_deltatime > kMaxDelta)
+    {
+        t.m_deltatime = kMaxDelta;
+        t.m_bias.store(0.0f);
+    }
+
+    if (t.m_quitting && (frame - t.m_quitframe) % t.m_pokeinterval == 0)
+        PokePass(t);
+
+    // Game lists come first, so an entity leaves its game list before it is
+    // deleted from its draw list.
+    for (int i = 0; i < kLists; ++i)
+    {
+        Array<Entity *> &list = t.m_lists[i];
+        for (int n = list.Count(); n-- > 0;)
+        {
+            Entity *e = list[n];
+            if (e->m_destroy)
+            {
+                list.RemoveSwap(n);
+                if (i >= Entity::DRAWGROUP_BEFORE)
+                {
+                    delete e;
+                    --t.m_entitycount;
+                }
+            }
+            else if (i >= Entity::DRAWGROUP_BEFORE && e->m_ref <= 0)
+                e->m_destroy = 1;
+        }
+    }
+
+    while (t.m_pending.Count())
+    {
+        Entity *e = t.m_pending.Last();
+        t.m_pending.RemoveSwap(-1);
+        QUB_ASSERT(e->m_gamegroup >= 0 && e->m_gamegroup < Entity::GAMEGROUP_END);
+        QUB_ASSERT(e->m_drawgroup >= Entity::DRAWGROUP_BEFORE && e->m_drawgroup < Entity::DRAWGROUP_END);
+        t.m_lists[e->m_gamegroup].Push(e);
+        t.m_lists[e->m_drawgroup].Push(e);
+        e->InitGame();
+    }
+
+    for (int i = 0; i < Entity::GAMEGROUP_END; ++i)
+    {
+        Array<Entity *> &list = t.m_lists[i];
+        for (int n = 0; n < list.Count(); ++n)
+        {
+            Entity *e = list[n];
+            if (e->m_destroy)
+                continue;
+            if (e->m_tickstate != 0)
+                Log::Error("entity %s [%p] not idle for game tick\n", e->GetName(), (void *)e);
+            e->m_tickstate = 1;
+            e->TickGame(t.m_deltatime);
+            if (e->m_tickstate != 2)
+                Log::Error("entity %s [%p] missed super game tick\n", e->GetName(), (void *)e);
+            e->m_tickstate = 0;
+        }
+    }
+
+    Profiler::Stop(Profiler::StatGameTick);
+}
+
+void TickerImpl::DrawTick(TickerData &t)
+{
+    Profiler::Start(Profiler::StatDrawTick);
+
+    for (int i = Entity::DRAWGROUP_BEFORE; i < Entity::DRAWGROUP_END; ++i)
+    {
+        if (i == Entity::DRAWGROUP_BEFORE && t.m_begindraw)
+            t.m_begindraw();
+
+        Array<Entity *> &list = t.m_lists[i];
+        for (int n = 0; n < list.Count(); ++n)
+        {
+            Entity *e = list[n];
+            if (e->m_destroy)
+                continue;
+            if (e->m_tickstate != 0)
+                Log::Error("entity %s [%p] not idle for draw tick\n", e->GetName(), (void *)e);
+            e->m_tickstate = 3;
+            e->TickDraw(t.m_deltatime);
+            if (e->m_tickstate != 4)
+                Log::Error("entity %s [%p] missed super draw tick\n", e->GetName(), (void *)e);
+            e->m_tickstate = 0;
+        }
+
+        if (t.m_groupdone)
+            t.m_groupdone(i);
+    }
+
+    Profiler::Stop(Profiler::StatDrawTick);
+}
+
+int TickerImpl::GameThreadMain(void *)
+{
+    t_gamethread = true;
+    while (g_ticker.m_gametick.Pop())
+    {
+        GameTick(g_ticker);
+        g_ticker.m_drawtick.Push(1);
+    }
+    g_ticker.m_drawtick.Push(0);
+    return 0;
+}
+
+void Ticker::Setup(float fps)
+{
+    g_ticker.m_fps = fps;
+    g_ticker.m_gamethread = new Thread(TickerImpl::GameThreadMain, nullptr);
+}
+
+void Ticker::TickFrame()
+{
+    TickerData &t = g_ticker;
+
+    if (!t.m_firsttickqueued)
+    {
+        t.m_firsttickqueued = true;
+        t.m_gametick.Push(1);
+    }
+
+    t.m_drawtick.Pop();
+    TickerImpl::DrawTick(t);
+
+    Profiler::Start(Profiler::StatHandover);
+    t.m_gametick.Push(1);
+    Profiler::Stop(Profiler::StatHandover);
+
+    float bias = t.m_bias.load();
+    float frametime = t.m_fps ? 1.0f / t.m_fps : 0.0f;
+    if (frametime > bias + 0.2f)
+        frametime = bias + 0.2f;
+    if (frametime > bias)
+        t.m_timer.Wait(frametime - bias);
+    t.m_bias.fetch_sub(frametime);
+}
+
+bool Ticker::Finished() { return !g_ticker.m_entitycount; }
+
+void Ticker::Shutdown()
+{
+    TickerData &t = g_ticker;
+    while (t.m_autoreleased.Count())
+    {
+        Entity *e = t.m_autoreleased.Last();
+        --e->m_ref;
+        e->m_autorelease = 0;
+        t.m_autoreleased.RemoveSwap(-1);
+    }
+    t.m_quitframe = t.m_frame;
+    t.m_quitting = 1;
+}
+
+int Ticker::Frame() { return g_ticker.m_frame.load(std::memory_order_relaxed); }
+
+bool Ticker::IsGameThread() { return t_gamethread; }
+
+void Ticker::SetDrawHooks(BeginDrawFn begin, GroupDoneFn group)
+{
+    g_ticker.m_begindraw = begin;
+    g_ticker.m_groupdone = group;
+}
+
+void Ticker::RunGameTick()
+{
+    bool was = t_gamethread;
+    t_gamethread = true;
+    TickerImpl::GameTick(g_ticker);
+    t_gamethread = was;
+}
+
+void Ticker::RunDrawTick() { TickerImpl::DrawTick(g_ticker); }
+
+void Ticker::StopGameThread()
+{
+    TickerData &t = g_ticker;
+    if (!t.m_gamethread)
+        return;
+    // The thread may still be finishing the game tick queued last; it then
+    // reads this 0 and leaves its loop.
+    t.m_gametick.Push(0);
+    delete t.m_gamethread;
+    t.m_gamethread = nullptr;
+    // Drain the thread's messages so a later Setup starts from empty queues.
+    while (t.m_drawtick.Pop())
+    {
+    }
+    t.m_firsttickqueued = false;
+}
+
+void Ticker::ResetForTest()
+{
+    TickerData &t = g_ticker;
+    QUB_ASSERT(t.m_entitycount == 0 && t.m_autoreleased.Count() == 0);
+    StopGameThread();
+    t.m_timer.Get();
+    t.m_deltatime = 0.0f;
+    t.m_bias = 0.0f;
+    t.m_fps = 0.0f;
+    t.m_quitting = 0;
+    t.m_quitframe = t.m_frame;
+    t.m_pokeinterval = 20;
+    t.m_pokebudget = 0;
+}
+
+float Ticker::DeltaTime() { return g_ticker.m_deltatime; }
+float Ticker::Bias() { return g_ticker.m_bias.load(); }
+int Ticker::EntityCount() { return g_ticker.m_entitycount; }
+int Ticker::PendingCount() { return g_ticker.m_pending.Count(); }
+
+} // namespace qub

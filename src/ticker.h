@@ -1,0 +1,58 @@
+// The process-wide scheduler: entity registration and reference counting,
+// deferred destruction, and the frame driven on two threads.
+//
+// Threads: game ticks (TickGame, the destruction scan, entity destructors,
+// insertion and InitGame) run on the game thread; draw ticks (TickDraw) on
+// the main thread, which owns the GL context. The two never overlap; the
+// queues between them order every access, so entities take no locks.
+// Register, Ref, Unref and Shutdown are called from entity code on whichever
+// thread is ticking. Setup, TickFrame and Finished belong to the main loop.
+#pragma once
+
+#include "entity.h"
+
+namespace qub
+{
+
+class Ticker
+{
+public:
+    static void Register(Entity *entity);
+    static void Ref(Entity *entity);
+    // Returns the new count; the entity dies two game ticks after it hit 0.
+    static int Unref(Entity *entity);
+
+    // Starts the game thread. The first TickFrame queues the first game tick,
+    // so no game tick runs while start-up creates entities.
+    static void Setup(float fps);
+    static void TickFrame();
+    static bool Finished();
+    static void Shutdown();
+
+    // Game ticks run so far (read atomically, from any thread).
+    static int Frame();
+    // True on the game thread (and inside RunGameTick).
+    static bool IsGameThread();
+
+    // What the draw tick does around the draw groups: `begin` before group 5
+    // (reset the scene, clear the buffers), `group` after every draw group
+    // (render what it queued). Set once by the renderer; null does nothing.
+    using BeginDrawFn = void (*)();
+    using GroupDoneFn = void (*)(int group);
+    static void SetDrawHooks(BeginDrawFn begin, GroupDoneFn group);
+
+    // Deterministic driving for tests, on one thread; the program never
+    // calls these.
+    static void RunGameTick();
+    static void RunDrawTick();
+    // Stops the game thread started by Setup (teardown does it otherwise).
+    static void StopGameThread();
+    // Back to the state after static initialisation; no entity may be left.
+    static void ResetForTest();
+    static float DeltaTime();
+    static float Bias();
+    static int EntityCount();
+    static int PendingCount();
+};
+
+} // namespace qub
