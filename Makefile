@@ -1,0 +1,38 @@
+# The README's two commands: `make run` and `make test`. Each first makes
+# sure the Debian packages are installed, then configures and builds.
+JOBS ?= $(shell nproc)
+WERROR ?= OFF
+CMAKE_FLAGS = -DQUB_WERROR=$(WERROR)
+
+.PHONY: all deps build run test test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/release -j$(JOBS)
+
+run: build
+	@scripts/run-game build/release/games/brevandor/brevandor
+
+test: build
+	@ctest --preset release -j$(JOBS)
+
+test-asan: deps
+	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/asan -j$(JOBS)
+	@ctest --preset asan -j$(JOBS)
+
+test-tsan: deps
+	@cmake --preset tsan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/tsan -j$(JOBS)
+	@ctest --preset tsan -j$(JOBS)
+
+bench: build
+	@build/release/bench/qub_bench
+
+clean:
+	rm -rf build
