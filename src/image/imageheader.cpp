@@ -1,0 +1,228 @@
+#include "image/imageheader.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qub
+{
+
+namespace
+{
+
+// Small reader over a FILE with bounds: every out-of-range read yields
+// false instead of garbage.
+class Reader
+{
+public:
+    explicit Reader(FILE *f) : m_file(f) {}
+
+    bool Bytes(long pos, unsigned char *out, size_t n)
+    {
+        return fseek(m_file, pos, SEEK_SET) == 0 && fread(out, 1, n, m_file) == n;
+    }
+
+    bool U8(long pos, unsigned &v)
+    {
+        unsigned char b[1];
+        if (!Bytes(pos, b, 1))
+            return false;
+        v = b[0];
+        return true;
+    }
+
+    bool U16(long pos, bool big, unsigned &v)
+    {
+        unsigned char b[2];
+        if (!Bytes(pos, b, 2))
+            return false;
+        v = big ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+        return true;
+    }
+
+    bool U32(long pos, bool big, unsigned long &v)
+    {
+        unsigned char b[4];
+        if (!Bytes(pos, b, 4))
+            return false;
+        v = big ? ((unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3])
+                : ((unsigned long)b[3] << 24 | (unsigned long)b[2] << 16 | (unsigned long)b[1] << 8 | b[0]);
+        return true;
+    }
+
+private:
+    FILE *m_file;
+};
+
+bool EndsWithTga(char const *path)
+{
+    size_t n = strlen(path);
+    return n >= 4 && path[n - 4] == '.' && (path[n - 3] | 0x20) == 't'
+        && (path[n - 2] | 0x20) == 'g' && (path[n - 1] | 0x20) == 'a';
+}
+
+void ReadBmpSize(Reader &r, ImageHeader &h)
+{
+    unsigned long hsize;
+    if (!r.U32(14, false, hsize) || hsize < 12)
+        return;
+    if (hsize == 12)
+    {
+        unsigned w, ht;
+        if (!r.U16(18, false, w) || !r.U16(20, false, ht))
+            return;
+        h.width = w;
+        h.height = ht;
+    }
+    else
+    {
+        unsigned long w, ht;
+        if (!r.U32(18, false, w) || !r.U32(22, false, ht))
+            return;
+        h.width = (int32_t)w;
+        h.height = (int32_t)ht;
+        if (h.width < 0)
+            return;
+        if (h.height < 0)
+            h.height = -h.height;
+    }
+    h.sized = true;
+}
+
+void ReadTgaSize(Reader &r, ImageHeader &h)
+{
+    unsigned w, ht;
+    if (!r.U16(12, false, w) || !r.U16(14, false, ht))
+        return;
+    h.width = w;
+    h.height = ht;
+    h.sized = true;
+}
+
+// The first start-of-frame marker gives the size; markers are walked by
+// their lengths, so a damaged file ends the walk instead of looping.
+void ReadJpegSize(Reader &r, ImageHeader &h)
+{
+    long pos = 2;
+    for (int markers = 0; markers < 100000; ++markers)
+    {
+        unsigned b;
+        if (!r.U8(pos, b))
+            return;
+        if (b != 0xFF)
+            return;
+        unsigned m;
+        do
+        {
+            if (!r.U8(++pos, m))
+                return;
+        } while (m == 0xFF);
+        ++pos;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+            continue; // no length
+        if (m == 0xD8 || m == 0xD9 || m == 0xDA)
+            return; // image data before any frame header
+        unsigned len;
+        if (!r.U16(pos, true, len) || len < 2)
+            return;
+        bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof)
+        {
+            unsigned ht, w;
+            if (!r.U16(pos + 3, true, ht) || !r.U16(pos + 5, true, w))
+                return;
+            h.width = w;
+            h.height = ht;
+            h.sized = true;
+            return;
+        }
+        pos += len;
+    }
+}
+
+// Width and length from the first directory, the one the loader reads.
+void ReadTiffSize(Reader &r, ImageHeader &h, bool big)
+{
+    unsigned long ifd;
+    unsigned count;
+    if (!r.U32(4, big, ifd) || ifd > 0x7FFFFFFF || !r.U16((long)ifd, big, count))
+        return;
+    bool havew = false, haveh = false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        long e = (long)ifd + 2 + 12 * (long)i;
+        unsigned tag, type;
+        unsigned long n, value;
+        if (!r.U16(e, big, tag) || !r.U16(e + 2, big, type) || !r.U32(e + 4, big, n))
+            return;
+        if (tag != 256 && tag != 257)
+            continue;
+        if (n != 1)
+            return;
+        if (type == 3)
+        {
+            unsigned v;
+            if (!r.U16(e + 8, big, v))
+                return;
+            value = v;
+        }
+        else if (type == 4)
+        {
+            if (!r.U32(e + 8, big, value))
+                return;
+        }
+        else
+            return;
+        if (tag == 256)
+        {
+            h.width = (long long)value;
+            havew = true;
+        }
+        else
+        {
+            h.height = (long long)value;
+            haveh = true;
+        }
+    }
+    h.sized = havew && haveh;
+}
+
+} // namespace
+
+ImageHeader ReadImageHeader(char const *path)
+{
+    ImageHeader h;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return h;
+    h.found = true;
+    Reader r(f);
+    unsigned char sig[8] = {};
+    size_t got = fread(sig, 1, sizeof(sig), f);
+
+    if (got >= 8 && !memcmp(sig, "\x89PNG\r\n\x1a\n", 8))
+        h.kind = ImageFileKind::Png;
+    else if (got >= 2 && sig[0] == 'B' && sig[1] == 'M')
+    {
+        h.kind = ImageFileKind::Bmp;
+        ReadBmpSize(r, h);
+    }
+    else if (got >= 3 && sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF)
+    {
+        h.kind = ImageFileKind::Jpeg;
+        ReadJpegSize(r, h);
+    }
+    else if (got >= 4 && (!memcmp(sig, "II*\0", 4) || !memcmp(sig, "MM\0*", 4)))
+    {
+        h.kind = ImageFileKind::Tiff;
+        ReadTiffSize(r, h, sig[0] == 'M');
+    }
+    else if (EndsWithTga(path))
+    {
+        h.kind = ImageFileKind::Tga;
+        ReadTgaSize(r, h);
+    }
+    fclose(f);
+    return h;
+}
+
+} // namespace qub

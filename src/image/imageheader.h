@@ -1,0 +1,37 @@
+// Identifies a picture file from its first bytes and reads the size its
+// header claims, without decoding anything. The SDL_image codec uses it to
+// hand a file only to the one loader made for it, and to refuse enormous
+// claimed sizes before a loader allocates (and clears) the surface.
+//
+// Pure file reading, callable from any thread.
+#pragma once
+
+#include "math/vector.h"
+
+namespace qub
+{
+
+enum class ImageFileKind
+{
+    Unknown, // no signature this module knows
+    Png,
+    Bmp,
+    Jpeg,
+    Tiff,
+    Tga, // has no signature: recognised by a name ending in ".tga"
+};
+
+struct ImageHeader
+{
+    // False when the file could not be opened (does not exist).
+    bool found = false;
+    ImageFileKind kind = ImageFileKind::Unknown;
+    // The claimed size; false when the header is cut short or inconsistent.
+    bool sized = false;
+    // Up to 32-bit claims; negative heights (top-down BMPs) are made positive.
+    long long width = 0, height = 0;
+};
+
+ImageHeader ReadImageHeader(char const *path);
+
+} // namespace qub

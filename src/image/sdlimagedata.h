@@ -1,0 +1,43 @@
+// The file codec of priority 50: BMP, JPEG, TIFF and TGA through SDL_image.
+// Each file is identified by its signature (TGA, which has none, by a name
+// ending in ".tga") and handed to that format's loader only. SDL_image's
+// other loaders are not used: its GIF and PNG readers loop for ever on
+// some truncated files and its XPM reader crashes on damaged ones, and PNG
+// belongs to the PNG codec anyway, so PNG files are passed over silently.
+//
+// The size a header claims is checked against kMaxImageSide before a loader
+// runs (the loaders allocate and clear the whole surface up front). Every
+// result is delivered as Rgba8 with tightly packed rows: a surface in any
+// other layout (fewer bytes per pixel, another channel order, no alpha
+// mask, padded rows) is converted into an R, G, B, A surface first.
+//
+// A file that exists but is refused or does not decode logs "error loading
+// <path>: <reason>" and the next path is tried; when no path gave a
+// picture: "could not load image <name>".
+#pragma once
+
+#include "image/image.h"
+
+struct SDL_Surface;
+
+namespace qub
+{
+
+class SdlImageData : public ImageData
+{
+public:
+    ~SdlImageData() override;
+
+    bool Open(char const *name) override;
+    bool Close() override;
+    uint8_t *GetData() override;
+
+    SDL_Surface *m_surface = nullptr;
+
+private:
+    // The decoded surface of one file in packed R, G, B, A, or null with
+    // the reason logged.
+    static SDL_Surface *LoadPath(char const *path);
+};
+
+} // namespace qub
