@@ -95,22 +95,23 @@ int LuaHost::DoFile(lua_State *L)
     // Only strings and numbers name a file; anything else counts as no name.
     if (!lua_isstring(L, 1))
         return LUA_ERRFILE;
-    String name = lua_tostring(L, 1);
-    int status = RunFile(L, name.C());
+    int status = RunFile(L, lua_tostring(L, 1));
     lua_pop(L, 1);
     return status;
 }
 
 int LuaHost::DoFileFromLua(lua_State *L)
 {
-    String name = luaL_checkstring(L, 1);
+    // Lua errors unwind with longjmp: nothing with a destructor may live in
+    // this frame when lua_error runs. The name stays valid at index 1.
+    char const *name = luaL_checkstring(L, 1);
     lua_settop(L, 1);
-    int status = RunFile(L, name.C());
+    int status = RunFile(L, name);
     if (status == 0)
         return lua_gettop(L) - 1;
-    if (status == 1)
-        return lua_error(L);
-    return luaL_error(L, "could not find Lua file %s", name.C());
+    if (status == LUA_ERRFILE)
+        lua_pushfstring(L, "could not find Lua file %s", name);
+    return lua_error(L);
 }
 
 bool ExecLua(String const &file)

@@ -156,8 +156,11 @@ TEST_F(LuaTest, DofileFromScripts)
     EXPECT_EQ(Global("syntax_ok"), "false");
     EXPECT_NE(Global("syntax_err").find(":1: unexpected symbol near '='"), std::string::npos)
         << Global("syntax_err");
-    EXPECT_EQ(Global("noname"), "false:bad argument #1 to 'dofile' (string expected, got no value)");
-    EXPECT_EQ(Global("tablename"), "false:bad argument #1 to 'dofile' (string expected, got table)");
+    // Lua names the function "dofile" or "_G.dofile", depending on its
+    // table order.
+    EXPECT_NE(Global("noname").find("false:bad argument #1 to '"), std::string::npos);
+    EXPECT_NE(Global("noname").find("dofile' (string expected, got no value)"), std::string::npos);
+    EXPECT_NE(Global("tablename").find("dofile' (string expected, got table)"), std::string::npos);
 
     EXPECT_EQ(m_log.Count(Loading("project/lua/lib.lua")), 2);
     EXPECT_EQ(m_log.Count("ERROR: could not find Lua file lua/absent.lua\n"), 1);
