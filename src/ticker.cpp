@@ -342,8 +342,9 @@ void Ticker::StopGameThread()
 void Ticker::ResetForTest()
 {
     TickerData &t = g_ticker;
-    QUB_ASSERT(t.m_entitycount == 0 && t.m_autoreleased.Count() == 0);
+    // Stop first: the game thread may still be in the tick queued last.
     StopGameThread();
+    QUB_ASSERT(t.m_entitycount == 0 && t.m_autoreleased.Count() == 0);
     t.m_timer.Get();
     t.m_deltatime = 0.0f;
     t.m_bias = 0.0f;
@@ -352,6 +353,8 @@ void Ticker::ResetForTest()
     t.m_quitframe = t.m_frame;
     t.m_pokeinterval = 20;
     t.m_pokebudget = 0;
+    t.m_begindraw = nullptr;
+    t.m_groupdone = nullptr;
 }
 
 float Ticker::DeltaTime() { return g_ticker.m_deltatime; }
