@@ -527,6 +527,22 @@ TEST_F(TickerTest, SecondShutdownRestartsThePokeCount)
     EXPECT_EQ(passes[0], std::make_pair(20, std::string("ERROR: 1 entities stuck after 20 frames, poked 1\n")));
 }
 
+// Shutdown has already dropped the autorelease references when this one is
+// made, so it lives on its own until a poke takes that reference; it must
+// not stay on the autorelease list once deleted.
+TEST_F(TickerTest, EntityMadeAfterShutdownIsPokedOffTheAutoreleaseList)
+{
+    Ticker::Shutdown();
+    Probe *a = new Probe("A");
+    auto const passes = RunPokes(m_log, 100);
+    EXPECT_EQ(passes, (std::vector<std::pair<int, std::string>>{
+                          {20, "ERROR: 1 entities stuck after 20 frames, poked 1\n"}}));
+    EXPECT_TRUE(Has("~A"));
+    EXPECT_TRUE(Ticker::Finished());
+    (void)a;
+    Ticker::ResetForTest(); // checks that the autorelease list is empty
+}
+
 TEST_F(TickerTest, BaseEntitiesAndTheirDefaults)
 {
     Entity *e = new Entity();
