@@ -76,7 +76,12 @@ TEST(GameBinary, QuitsCleanlyOnTerminationSignals)
         EXPECT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), 0) << err;
         EXPECT_NE(err.find(" frames required to quit\n"), std::string::npos) << err;
-        EXPECT_EQ(err.find("ERROR: "), std::string::npos) << err;
+        // The one expected Error line: the game ships no start-up script.
+        std::string const noscript = "ERROR: could not find Lua file lua/init.lua\n";
+        std::string rest = err;
+        if (size_t at = rest.find(noscript); at != std::string::npos)
+            rest.erase(at, noscript.size());
+        EXPECT_EQ(rest.find("ERROR: "), std::string::npos) << err;
     }
 }
 
