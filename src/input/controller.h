@@ -102,8 +102,6 @@ public:
     int AddAxis();
     int AxisCount() const { return m_axes.Count(); }
 
-    String const &GetControllerName() const { return m_name; }
-
     // The earliest registered controller of that name, or null.
     static Controller *FindController(char const *name);
 

@@ -141,7 +141,8 @@ InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
 
 float SdlInput::ViewportHeight() const
 {
-    // The renderer's viewport covers the whole window.
+    // The renderer's viewport is the whole window, so the window's height
+    // stands in for it until the renderer can be asked.
     return m_height;
 }
 
