@@ -33,7 +33,13 @@ inline std::string AssertPattern(std::string const &file, std::string const &con
     std::string needle = "QUB_ASSERT(" + cond + ");", line, lines;
     for (int n = 1; std::getline(in, line); ++n)
         if (line.find(needle) != std::string::npos)
-            lines += (lines.empty() ? "" : "|") + std::to_string(n);
+        {
+            // Appended piece by piece: g++ 12 at -O3 warns falsely on
+            // "literal" + std::string temporaries.
+            if (!lines.empty())
+                lines += '|';
+            lines += std::to_string(n);
+        }
     if (lines.empty())
     {
         ADD_FAILURE() << "no " << needle << " in src/" << file;
