@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "luahost.h"
 #include "sdlapp.h"
 
 namespace qub
@@ -8,6 +9,7 @@ namespace qub
 Application::Application(char const *title, ivec2 size, float fps)
   : m_app(new SdlApp(title, size, fps))
 {
+    ExecLua("lua/init.lua");
 }
 
 Application::~Application() { delete m_app; }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "gpu/video.h"
+#include "input/d3d9input.h"
+#include "input/sdlinput.h"
 #include "log.h"
 #include "ticker.h"
 
@@ -28,7 +30,6 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
 
     SDL_VideoInfo const *info = SDL_GetVideoInfo();
     ivec2 desktop(info ? info->current_w : 0, info ? info->current_h : 0);
-    (void)desktop;
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
@@ -48,6 +49,10 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
 
     if (audio)
         Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);
+
+    // The pad backend first: the SDL backend skips the joysticks it serves.
+    new D3d9Input();
+    new SdlInput(video->w, video->h, desktop.x, desktop.y);
 }
 
 SdlApp::~SdlApp() { SDL_Quit(); }

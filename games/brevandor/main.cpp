@@ -12,27 +12,6 @@
 
 using namespace qub;
 
-namespace
-{
-
-// Until the SDL input backend exists, this answers the window's close
-// button (and SIGINT/SIGTERM, which SDL turns into SDL_QUIT). It polls in
-// its draw tick: Shutdown must not race a game tick.
-class QuitWatcher : public Entity
-{
-public:
-    void TickDraw(float seconds) override
-    {
-        Entity::TickDraw(seconds);
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev))
-            if (ev.type == SDL_QUIT)
-                Ticker::Shutdown();
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     // Data is found next to the real executable, never relative to the
@@ -56,7 +35,6 @@ int main(int argc, char **argv)
 
     Application app("Brevandor", ivec2(640, 480), 60.0f);
 
-    new QuitWatcher();
     new Brevandor();
 
     while (!Ticker::Finished())

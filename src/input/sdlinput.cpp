@@ -1,0 +1,213 @@
+#include "input/sdlinput.h"
+
+#include <SDL.h>
+#include <cstring>
+
+#include "base/string.h"
+#include "input/d3d9input.h"
+#include "ticker.h"
+
+namespace qub
+{
+
+namespace
+{
+
+struct Run
+{
+    int m_first;
+    int m_count;
+};
+
+// Keyboard keys in order, as runs of consecutive SDL 1.2 key symbols.
+constexpr Run kRuns[] = {
+    {SDLK_UNKNOWN, 1}, {SDLK_FIRST, 1}, {SDLK_BACKSPACE, 1}, {SDLK_TAB, 1},
+    {SDLK_CLEAR, 1}, {SDLK_RETURN, 1}, {SDLK_PAUSE, 1}, {SDLK_ESCAPE, 1},
+    {SDLK_SPACE, 5},        // Space .. Dollar
+    {SDLK_AMPERSAND, 10},   // Ampersand .. Slash
+    {SDLK_0, 10},
+    {SDLK_COLON, 7},        // Colon .. At
+    {SDLK_LEFTBRACKET, 6},  // LeftBracket .. Backquote
+    {SDLK_a, 26},
+    {SDLK_DELETE, 1},
+    {SDLK_WORLD_0, 96},
+    {SDLK_KP0, 17},         // KP0 .. KPEquals
+    {SDLK_UP, 9},           // Up .. PageDown
+    {SDLK_F1, 15},
+    {SDLK_NUMLOCK, 15},     // NumLock .. Compose
+    {SDLK_HELP, 8},         // Help .. Undo
+    {-1, 1},                // Last: one past SDL's key table
+};
+
+struct Symbols
+{
+    int m_sym[InputDevice::kKeyboardKeys];
+    int m_count;
+
+    constexpr Symbols() : m_sym(), m_count(0)
+    {
+        for (Run const &r : kRuns)
+            for (int i = 0; i < r.m_count; ++i)
+                m_sym[m_count++] = r.m_first < 0 ? -1 : r.m_first + i;
+    }
+};
+
+constexpr Symbols kSymbols;
+
+static_assert(kSymbols.m_count == InputDevice::kKeyboardKeys);
+static_assert(kSymbols.m_sym[8] == SDLK_SPACE && kSymbols.m_sym[12] == SDLK_DOLLAR);
+static_assert(kSymbols.m_sym[19] == SDLK_COMMA && kSymbols.m_sym[22] == SDLK_SLASH);
+static_assert(kSymbols.m_sym[39] == SDLK_AT && kSymbols.m_sym[45] == SDLK_BACKQUOTE);
+static_assert(kSymbols.m_sym[46] == SDLK_a && kSymbols.m_sym[71] == SDLK_z);
+static_assert(kSymbols.m_sym[168] == SDLK_WORLD_95 && kSymbols.m_sym[185] == SDLK_KP_EQUALS);
+static_assert(kSymbols.m_sym[194] == SDLK_PAGEDOWN && kSymbols.m_sym[209] == SDLK_F15);
+static_assert(kSymbols.m_sym[224] == SDLK_COMPOSE && kSymbols.m_sym[232] == SDLK_UNDO);
+
+// One keyboard and one mouse for the whole process: they outlive the
+// backend (controllers may still point at them during shutdown), and a
+// later backend takes them over instead of registering a second pair that
+// lookups would never find.
+InputDevice *g_keyboard = nullptr;
+InputDevice *g_mouse = nullptr;
+
+} // namespace
+
+SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
+  : m_prevmouse(0, 0),
+    m_width((float)width),
+    m_height((float)height),
+    m_screenwidth((float)screenwidth),
+    m_screenheight((float)screenheight)
+{
+    SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_TIMER);
+
+    if (!g_keyboard)
+        g_keyboard = InputDevice::CreateKeyboard();
+    if (!g_mouse)
+        g_mouse = InputDevice::CreateMouse();
+    m_keyboard = g_keyboard;
+    m_mouse = g_mouse;
+
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    {
+        SDL_Joystick *handle = SDL_JoystickOpen(i);
+        if (!handle)
+            continue;
+        char const *name = SDL_JoystickName(i);
+        if (SkipsJoystick(name ? name : ""))
+        {
+            SDL_JoystickClose(handle);
+            continue;
+        }
+        InputDevice *device = CreateJoystickDevice(i, SDL_JoystickNumAxes(handle),
+                                                   SDL_JoystickNumButtons(handle));
+        m_joysticks.Push({handle, device});
+    }
+
+    m_gamegroup = GAMEGROUP_BEFORE;
+}
+
+SdlInput::~SdlInput()
+{
+    for (Joystick &j : m_joysticks)
+    {
+        SDL_JoystickClose(j.m_handle);
+        delete j.m_device;
+    }
+    m_joysticks.Clear();
+}
+
+int SdlInput::KeySymbol(int key)
+{
+    QUB_ASSERT(key >= 0 && key < InputDevice::kKeyboardKeys);
+    return kSymbols.m_sym[key];
+}
+
+bool SdlInput::SkipsJoystick(char const *name)
+{
+    return strstr(name, "HDAPS") || strstr(name, "XBOX 360 For Windows")
+           || D3d9Input::ServesJoystick(name);
+}
+
+InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
+{
+    InputDevice *device = new InputDevice(String::Printf("Joystick%d", index + 1).C());
+    for (int a = 0; a < axes; ++a)
+        device->AddAxis(String::Printf("Axis%d", a + 1).C());
+    for (int b = 0; b < buttons; ++b)
+        device->AddKey(String::Printf("Button%d", b + 1).C());
+    return device;
+}
+
+float SdlInput::ViewportHeight() const
+{
+    // The renderer's viewport is the whole window, so the window's height
+    // stands in for it until the renderer can be asked.
+    return m_height;
+}
+
+void SdlInput::TickDraw(float seconds)
+{
+    Entity::TickDraw(seconds);
+
+    SDL_JoystickUpdate();
+    for (Joystick &j : m_joysticks)
+    {
+        for (int b = 0; b < j.m_device->KeyCount(); ++b)
+            j.m_device->SetKey(b, SDL_JoystickGetButton(j.m_handle, b) != 0);
+        for (int a = 0; a < j.m_device->AxisCount(); ++a)
+            j.m_device->SetAxis(a, SDL_JoystickGetAxis(j.m_handle, a) * (1.0f / 32768.0f));
+    }
+
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+    {
+        switch (ev.type)
+        {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // 1 to 3 are the three buttons; 4 and 5 the wheel, 6 and up
+            // side buttons, which the mouse device has no key for.
+            if (ev.button.button >= SDL_BUTTON_LEFT && ev.button.button <= SDL_BUTTON_RIGHT)
+                m_mouse->SetKey(ev.button.button - 1, ev.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_QUIT:
+            Ticker::Shutdown();
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool focus = (SDL_GetAppState() & SDL_APPMOUSEFOCUS) != 0;
+    ivec2 mouse(-1, -1);
+    if (focus)
+    {
+        int x, y;
+        SDL_GetMouseState(&x, &y);
+        mouse = ivec2(x, (int)ViewportHeight() - y - 1);
+    }
+
+    if (mouse.x >= 0 && mouse.x < m_width && mouse.y >= 0 && mouse.y < m_height)
+    {
+        m_mouse->SetCursor(0, vec2(mouse.x / m_width, mouse.y / m_height), mouse);
+        float m = m_screenwidth > m_screenheight ? m_screenwidth : m_screenheight;
+        // Without a desktop size (SDL could not tell), scale by the window.
+        if (m <= 0.0f)
+            m = m_width > m_height ? m_width : m_height;
+        m_mouse->SetAxis(InputDevice::MOUSE_X, (mouse.x - m_prevmouse.x) * 100.0f / m);
+        m_mouse->SetAxis(InputDevice::MOUSE_Y, (mouse.y - m_prevmouse.y) * -100.0f / m);
+    }
+    m_mouse->SetKey(InputDevice::MOUSE_INSCREEN, focus);
+    m_prevmouse = mouse;
+
+    int count = 0;
+    Uint8 const *keys = SDL_GetKeyState(&count);
+    for (int k = 0; k < InputDevice::kKeyboardKeys; ++k)
+    {
+        int sym = kSymbols.m_sym[k];
+        m_keyboard->SetKey(k, sym >= 0 && sym < count && keys[sym]);
+    }
+}
+
+} // namespace qub

@@ -1,0 +1,2 @@
+dofile("lua/absent.lua")
+reached = true

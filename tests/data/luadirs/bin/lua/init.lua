@@ -1,0 +1,2 @@
+-- The binary directory's copy; the project directory has another one.
+where = "bin"

@@ -1,0 +1,2 @@
+local f = io.open("/etc/hostname")
+reached = true

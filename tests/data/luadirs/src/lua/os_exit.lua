@@ -1,0 +1,2 @@
+os.exit(3)
+reached = true

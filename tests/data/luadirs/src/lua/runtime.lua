@@ -1,0 +1,2 @@
+before_error = true
+error("boom", 0)

@@ -1,0 +1,370 @@
+// The pad backend through a scripted pad source, the evdev mapping, and
+// the rule by which the SDL backend leaves served pads out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <linux/input.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "input/d3d9input.h"
+#include "input/evdevpads.h"
+#include "input/sdlinput.h"
+#include "logcapture.h"
+#include "ticker.h"
+
+using namespace qub;
+using qub::test::LogCapture;
+
+namespace
+{
+
+// Pads answer while `connected`; each answer is the slot's current state.
+class ScriptedPads : public PadSource
+{
+public:
+    bool GetState(int user, PadState &state) override
+    {
+        ++m_calls;
+        if (!m_connected[user])
+            return false;
+        state = m_state[user];
+        return true;
+    }
+    String GetName(int user) override { return m_name[user].c_str(); }
+
+    bool m_connected[kMaxPads] = {};
+    PadState m_state[kMaxPads] = {};
+    std::string m_name[kMaxPads];
+    int m_calls = 0;
+};
+
+class PadTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Ticker::Shutdown();
+        for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
+            Ticker::RunGameTick();
+        Ticker::ResetForTest();
+    }
+
+    ScriptedPads m_pads;
+};
+
+} // namespace
+
+TEST_F(PadTest, NoPadNoDevice)
+{
+    int before = InputDevice::DeviceCount();
+    D3d9Input *backend = new D3d9Input(&m_pads);
+    EXPECT_EQ(InputDevice::DeviceCount(), before);
+    EXPECT_EQ(m_pads.m_calls, 4);
+    Ticker::RunGameTick();
+    EXPECT_EQ(m_pads.m_calls, 4);
+    EXPECT_EQ(backend->GameGroup(), 0);
+}
+
+TEST_F(PadTest, DeviceNamedAfterSlotWithStandardLayout)
+{
+    m_pads.m_connected[2] = true;
+    int before = InputDevice::DeviceCount();
+    new D3d9Input(&m_pads);
+    ASSERT_EQ(InputDevice::DeviceCount(), before + 1);
+    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), nullptr);
+    InputDevice *pad = InputDevice::FindDevice("Joystick3");
+    ASSERT_NE(pad, nullptr);
+
+    char const *keys[] = {"DPadUp", "DPadDown", "DPadLeft", "DPadRight", "Start", "Back",
+                          "LeftThumb", "RightThumb", "LeftShoulder", "RightShoulder",
+                          "A", "B", "X", "Y"};
+    ASSERT_EQ(pad->KeyCount(), 14);
+    for (int k = 0; k < 14; ++k)
+        EXPECT_EQ(pad->KeyName(k), keys[k]) << k;
+    ASSERT_EQ(pad->AxisCount(), 4);
+    for (int a = 0; a < 4; ++a)
+    {
+        EXPECT_EQ(pad->AxisName(a), String::Printf("Axis%d", a + 1));
+        EXPECT_EQ(pad->GetAxisValue(a), 0.0f);
+    }
+}
+
+TEST_F(PadTest, ButtonBitsToKeys)
+{
+    m_pads.m_connected[0] = true;
+    new D3d9Input(&m_pads);
+    Ticker::RunGameTick();
+    InputDevice *pad = InputDevice::FindDevice("Joystick1");
+    ASSERT_NE(pad, nullptr);
+
+    struct Row
+    {
+        uint16_t bit;
+        int key; // -1: no key changes
+    };
+    Row const rows[] = {
+        {0x0001, 0}, {0x0002, 1}, {0x0004, 2}, {0x0008, 3}, {0x0010, 4}, {0x0020, 5},
+        {0x0040, 6}, {0x0080, 7}, {0x0100, 8}, {0x0200, 9}, {0x0400, -1}, {0x0800, -1},
+        {0x1000, 10}, {0x2000, 11}, {0x4000, 12}, {0x8000, 13},
+    };
+    for (Row const &r : rows)
+    {
+        m_pads.m_state[0].m_buttons = r.bit;
+        Ticker::RunGameTick();
+        for (int k = 0; k < 14; ++k)
+            EXPECT_EQ(pad->IsKeyDown(k), k == r.key) << "bit " << r.bit << " key " << k;
+    }
+    m_pads.m_state[0].m_buttons = 0xffff;
+    Ticker::RunGameTick();
+    for (int k = 0; k < 14; ++k)
+        EXPECT_TRUE(pad->IsKeyDown(k)) << k;
+}
+
+TEST_F(PadTest, SticksScaledWithYDown)
+{
+    m_pads.m_connected[1] = true;
+    new D3d9Input(&m_pads);
+    InputDevice *pad = InputDevice::FindDevice("Joystick2");
+    ASSERT_NE(pad, nullptr);
+
+    struct Row
+    {
+        int16_t lx, ly, rx, ry;
+        float a0, a1, a2, a3;
+    };
+    Row const rows[] = {
+        {0, 32767, 0, 0, 0.0f, -32767.0f / 32768.0f, 0.0f, 0.0f},   // left stick up
+        {0, -32768, 0, 0, 0.0f, 1.0f, 0.0f, 0.0f},                  // left stick down
+        {-32768, 0, 32767, 0, -1.0f, 0.0f, 32767.0f / 32768.0f, 0.0f},
+        {0, 0, 0, 16384, 0.0f, 0.0f, 0.0f, -0.5f},                  // right stick half up
+        {12, -7, 0, 0, 12.0f / 32768.0f, 7.0f / 32768.0f, 0, 0},    // no dead zone
+    };
+    for (Row const &r : rows)
+    {
+        PadState &s = m_pads.m_state[1];
+        s.m_thumblx = r.lx;
+        s.m_thumbly = r.ly;
+        s.m_thumbrx = r.rx;
+        s.m_thumbry = r.ry;
+        Ticker::RunGameTick();
+        EXPECT_FLOAT_EQ(pad->GetAxisValue(0), r.a0);
+        EXPECT_FLOAT_EQ(pad->GetAxisValue(1), r.a1);
+        EXPECT_FLOAT_EQ(pad->GetAxisValue(2), r.a2);
+        EXPECT_FLOAT_EQ(pad->GetAxisValue(3), r.a3);
+    }
+}
+
+TEST_F(PadTest, PadThatStopsAnsweringKeepsLastState)
+{
+    m_pads.m_connected[0] = true;
+    new D3d9Input(&m_pads);
+    InputDevice *pad = InputDevice::FindDevice("Joystick1");
+    ASSERT_NE(pad, nullptr);
+    m_pads.m_state[0].m_buttons = PAD_A;
+    m_pads.m_state[0].m_thumblx = 16384;
+    Ticker::RunGameTick();
+    ASSERT_TRUE(pad->IsKeyDown(10));
+
+    m_pads.m_connected[0] = false;
+    m_pads.m_state[0] = PadState{};
+    for (int i = 0; i < 3; ++i)
+        Ticker::RunGameTick();
+    EXPECT_TRUE(pad->IsKeyDown(10));
+    EXPECT_EQ(pad->GetAxisValue(0), 0.5f);
+
+    // Back again: updated again.
+    m_pads.m_connected[0] = true;
+    Ticker::RunGameTick();
+    EXPECT_FALSE(pad->IsKeyDown(10));
+    EXPECT_EQ(pad->GetAxisValue(0), 0.0f);
+}
+
+TEST_F(PadTest, PadConnectedLaterGetsNoDevice)
+{
+    new D3d9Input(&m_pads);
+    m_pads.m_connected[0] = true;
+    Ticker::RunGameTick();
+    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), nullptr);
+}
+
+TEST_F(PadTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
+{
+    m_pads.m_connected[0] = true;
+    new D3d9Input(&m_pads);
+    InputDevice *pad = InputDevice::FindDevice("Joystick1");
+    InputDevice *joystick = SdlInput::CreateJoystickDevice(0, 2, 10);
+    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), pad);
+    delete joystick;
+}
+
+TEST_F(PadTest, DestroyingBackendRemovesItsDevices)
+{
+    m_pads.m_connected[0] = m_pads.m_connected[3] = true;
+    int before = InputDevice::DeviceCount();
+    new D3d9Input(&m_pads);
+    EXPECT_EQ(InputDevice::DeviceCount(), before + 2);
+    EXPECT_NE(InputDevice::FindDevice("Joystick4"), nullptr);
+    TearDown();
+    EXPECT_EQ(InputDevice::DeviceCount(), before);
+    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), nullptr);
+}
+
+TEST_F(PadTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
+{
+    m_pads.m_connected[0] = m_pads.m_connected[1] = true;
+    m_pads.m_name[0] = "Microsoft X-Box 360 pad";
+    m_pads.m_name[1] = "";
+    struct Row
+    {
+        char const *name;
+        bool skipped;
+    };
+    Row const rows[] = {
+        {"Microsoft X-Box 360 pad", true},
+        {"Microsoft X-Box 360 pad 2", false}, // exact names only
+        {"microsoft x-box 360 pad", false},
+        {"Controller (XBOX 360 For Windows)", true},
+        {"Controller (Xbox 360 for Windows)", false},
+        {"hdaps HDAPS accelerometer data", true},
+        {"Logitech Dual Action", false},
+        {"", false}, // an unnamed pad does not hide unnamed joysticks
+    };
+    EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad"));
+    EXPECT_TRUE(SdlInput::SkipsJoystick("Controller (XBOX 360 For Windows)"));
+    new D3d9Input(&m_pads);
+    for (Row const &r : rows)
+        EXPECT_EQ(SdlInput::SkipsJoystick(r.name), r.skipped) << '"' << r.name << '"';
+    TearDown();
+    EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad"));
+}
+
+TEST(SdlJoystick, DeviceLayoutAndSkippedIndexLeavesGap)
+{
+    // Three joysticks where index 1 is left out: devices 1 and 3, no 2.
+    char const *names[] = {"Logitech Dual Action", "Controller (XBOX 360 For Windows)", "Saitek P2600"};
+    Array<InputDevice *> made;
+    for (int i = 0; i < 3; ++i)
+        if (!SdlInput::SkipsJoystick(names[i]))
+            made.Push(SdlInput::CreateJoystickDevice(i, 2, 10));
+    EXPECT_NE(InputDevice::FindDevice("Joystick1"), nullptr);
+    EXPECT_EQ(InputDevice::FindDevice("Joystick2"), nullptr);
+    InputDevice *third = InputDevice::FindDevice("Joystick3");
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->AxisCount(), 2);
+    EXPECT_EQ(third->AxisName(0), "Axis1");
+    EXPECT_EQ(third->AxisName(1), "Axis2");
+    ASSERT_EQ(third->KeyCount(), 10);
+    EXPECT_EQ(third->KeyName(0), "Button1");
+    EXPECT_EQ(third->KeyName(9), "Button10");
+    for (InputDevice *d : made)
+        delete d;
+}
+
+TEST(EvdevPads, ButtonCodesToButtonWord)
+{
+    struct Row
+    {
+        int code;
+        uint16_t bit;
+    };
+    Row const rows[] = {
+        {BTN_A, PAD_A}, {BTN_B, PAD_B}, {BTN_X, PAD_X}, {BTN_Y, PAD_Y},
+        {BTN_TL, PAD_LEFT_SHOULDER}, {BTN_TR, PAD_RIGHT_SHOULDER},
+        {BTN_SELECT, PAD_BACK}, {BTN_START, PAD_START},
+        {BTN_THUMBL, PAD_LEFT_THUMB}, {BTN_THUMBR, PAD_RIGHT_THUMB},
+        {BTN_DPAD_UP, PAD_DPAD_UP}, {BTN_DPAD_DOWN, PAD_DPAD_DOWN},
+        {BTN_DPAD_LEFT, PAD_DPAD_LEFT}, {BTN_DPAD_RIGHT, PAD_DPAD_RIGHT},
+        {BTN_TRIGGER_HAPPY1, PAD_DPAD_LEFT}, {BTN_TRIGGER_HAPPY2, PAD_DPAD_RIGHT},
+        {BTN_TRIGGER_HAPPY3, PAD_DPAD_UP}, {BTN_TRIGGER_HAPPY4, PAD_DPAD_DOWN},
+        {BTN_MODE, 0}, {BTN_TL2, 0}, {BTN_C, 0}, {KEY_A, 0},
+    };
+    for (Row const &r : rows)
+    {
+        uint8_t bits[KEY_CNT / 8 + 1] = {};
+        bits[r.code / 8] |= (uint8_t)(1 << (r.code % 8));
+        EXPECT_EQ(EvdevPads::ButtonWord(bits, sizeof(bits), 0, 0), r.bit) << "code " << r.code;
+    }
+
+    uint8_t none[KEY_CNT / 8 + 1] = {};
+    EXPECT_EQ(EvdevPads::ButtonWord(none, sizeof(none), -1, -1), PAD_DPAD_LEFT | PAD_DPAD_UP);
+    EXPECT_EQ(EvdevPads::ButtonWord(none, sizeof(none), 1, 1), PAD_DPAD_RIGHT | PAD_DPAD_DOWN);
+    // A short bitmap reads as released beyond its end.
+    uint8_t shortbits[4] = {0xff, 0xff, 0xff, 0xff};
+    EXPECT_EQ(EvdevPads::ButtonWord(shortbits, sizeof(shortbits), 0, 0), 0);
+}
+
+TEST(EvdevPads, SticksToXInputCoordinates)
+{
+    struct Row
+    {
+        int value, min, max;
+        int16_t expected;
+    };
+    Row const rows[] = {
+        {-32768, -32768, 32767, -32768}, {32767, -32768, 32767, 32767}, {0, -32768, 32767, 0},
+        {1234, -32768, 32767, 1234},
+        {0, 0, 255, -32768}, {255, 0, 255, 32767}, {128, 0, 255, 128},
+        {-600, -512, 511, -32768}, {900, -512, 511, 32767}, // out of range: clamped
+        {5, 3, 3, 0},                                       // no range
+    };
+    for (Row const &r : rows)
+        EXPECT_EQ(EvdevPads::StickCoordinate(r.value, r.min, r.max), r.expected)
+            << r.value << " in " << r.min << ".." << r.max;
+
+    // Linux y grows downwards; xpad reports ~y, which FlipY undoes exactly.
+    EXPECT_EQ(EvdevPads::FlipY(-32768), 32767);
+    EXPECT_EQ(EvdevPads::FlipY(32767), -32768);
+    EXPECT_EQ(EvdevPads::FlipY(-1), 0);
+    EXPECT_EQ(EvdevPads::FlipY(100), -101);
+}
+
+TEST(EvdevPads, NoDevicesIsNoPadsAndNoError)
+{
+    LogCapture log;
+    char dir[] = "/tmp/qub-evdev-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    {
+        EvdevPads missing((std::string(dir) + "/absent").c_str());
+        EXPECT_EQ(missing.PadCount(), 0);
+        EvdevPads empty(dir);
+        EXPECT_EQ(empty.PadCount(), 0);
+    }
+    // Files that are not event devices, one of them unreadable.
+    std::string plain = std::string(dir) + "/event0", locked = std::string(dir) + "/event1";
+    for (std::string const &p : {plain, locked})
+        if (FILE *f = fopen(p.c_str(), "w"))
+            fclose(f);
+    chmod(locked.c_str(), 0);
+    {
+        EvdevPads pads(dir);
+        EXPECT_EQ(pads.PadCount(), 0);
+        PadState s{};
+        EXPECT_FALSE(pads.GetState(0, s));
+        EXPECT_EQ(pads.GetName(0), "");
+    }
+    unlink(plain.c_str());
+    unlink(locked.c_str());
+    rmdir(dir);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(EvdevPads, SystemSourceWithoutPadsGivesBackendWithoutDevices)
+{
+    // On a machine with gamepads this reads them; it must never fail.
+    LogCapture log;
+    int before = InputDevice::DeviceCount();
+    EvdevPads pads;
+    D3d9Input *backend = new D3d9Input();
+    EXPECT_EQ(InputDevice::DeviceCount(), before + pads.PadCount());
+    Ticker::RunGameTick();
+    (void)backend;
+    Ticker::Shutdown();
+    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
+        Ticker::RunGameTick();
+    Ticker::ResetForTest();
+    EXPECT_EQ(InputDevice::DeviceCount(), before);
+    EXPECT_TRUE(log.Lines().empty());
+}
