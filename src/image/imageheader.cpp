@@ -139,53 +139,6 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
     }
 }
 
-// Width and length from the first directory, the one the loader reads.
-void ReadTiffSize(Reader &r, ImageHeader &h, bool big)
-{
-    unsigned long ifd;
-    unsigned count;
-    if (!r.U32(4, big, ifd) || ifd > 0x7FFFFFFF || !r.U16((long)ifd, big, count))
-        return;
-    bool havew = false, haveh = false;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        long e = (long)ifd + 2 + 12 * (long)i;
-        unsigned tag, type;
-        unsigned long n, value;
-        if (!r.U16(e, big, tag) || !r.U16(e + 2, big, type) || !r.U32(e + 4, big, n))
-            return;
-        if (tag != 256 && tag != 257)
-            continue;
-        if (n != 1)
-            return;
-        if (type == 3)
-        {
-            unsigned v;
-            if (!r.U16(e + 8, big, v))
-                return;
-            value = v;
-        }
-        else if (type == 4)
-        {
-            if (!r.U32(e + 8, big, value))
-                return;
-        }
-        else
-            return;
-        if (tag == 256)
-        {
-            h.width = (long long)value;
-            havew = true;
-        }
-        else
-        {
-            h.height = (long long)value;
-            haveh = true;
-        }
-    }
-    h.sized = havew && haveh;
-}
-
 } // namespace
 
 ImageHeader ReadImageHeader(char const *path)
@@ -210,11 +163,6 @@ ImageHeader ReadImageHeader(char const *path)
     {
         h.kind = ImageFileKind::Jpeg;
         ReadJpegSize(r, h);
-    }
-    else if (got >= 4 && (!memcmp(sig, "II*\0", 4) || !memcmp(sig, "MM\0*", 4)))
-    {
-        h.kind = ImageFileKind::Tiff;
-        ReadTiffSize(r, h, sig[0] == 'M');
     }
     else if (EndsWithTga(path))
     {

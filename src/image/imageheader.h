@@ -17,7 +17,6 @@ enum class ImageFileKind
     Png,
     Bmp,
     Jpeg,
-    Tiff,
     Tga, // has no signature: recognised by a name ending in ".tga"
 };
 

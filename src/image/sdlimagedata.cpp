@@ -120,9 +120,6 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
     case ImageFileKind::Jpeg:
         load = IMG_LoadJPG_RW;
         break;
-    case ImageFileKind::Tiff:
-        load = IMG_LoadTIF_RW;
-        break;
     case ImageFileKind::Tga:
         load = IMG_LoadTGA_RW;
         break;
@@ -130,7 +127,7 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
         return nullptr;
     case ImageFileKind::Unknown:
         if (h.found)
-            Log::Error("error loading %s: not a BMP, JPEG, TIFF or TGA file\n", path);
+            Log::Error("error loading %s: not a BMP, JPEG or TGA file\n", path);
         return nullptr;
     }
 

@@ -1,9 +1,10 @@
-// The file codec of priority 50: BMP, JPEG, TIFF and TGA through SDL_image.
+// The file codec of priority 50: BMP, JPEG and TGA through SDL_image.
 // Each file is identified by its signature (TGA, which has none, by a name
 // ending in ".tga") and handed to that format's loader only. SDL_image's
 // other loaders are not used: its GIF and PNG readers loop for ever on
-// some truncated files and its XPM reader crashes on damaged ones, and PNG
-// belongs to the PNG codec anyway, so PNG files are passed over silently.
+// some truncated files, its XPM reader crashes on damaged ones and its TIFF
+// reader leaks on them; PNG belongs to the PNG codec anyway, so PNG files
+// are passed over silently.
 //
 // The size a header claims is checked against kMaxImageSide before a loader
 // runs (the loaders allocate and clear the whole surface up front). Every

@@ -429,8 +429,6 @@ TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)
          ivec2(2, 1), {3, 2, 1, 255, 6, 5, 4, 255}},
         {"32-bit TGA", "data/p.tga", MakeTga(2, 1, Bytes("\x01\x02\x03\x40\x04\x05\x06\xff", 8)),
          ivec2(2, 1), {3, 2, 1, 64, 6, 5, 4, 255}},
-        {"RGB TIFF", "data/p.tif", MakeTiff(2, 1, Bytes("\x01\x02\x03\x04\x05\x06", 6)),
-         ivec2(2, 1), {1, 2, 3, 255, 4, 5, 6, 255}},
     };
 
     DataDirs dirs("sdl");
@@ -456,7 +454,6 @@ TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)
 TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
 {
     Bytes sof = Bytes("\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x0b\x08\xfd\xe8\xfd\xe8\x01\x01\x11\x00", 21);
-    Bytes tiff = MakeTiff(100000, 2, Bytes(6, '\0'));
     struct Case
     {
         char const *what;
@@ -466,8 +463,8 @@ TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
     };
     std::vector<Case> cases = {
         {"a good PNG (the PNG codec's)", "data/good.png", MakePng(Rgba2x2()), ""},
-        {"GIF", "data/anim.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", "not a BMP, JPEG, TIFF or TGA file"},
-        {"text", "data/notes.bmp", "hello\n", "not a BMP, JPEG, TIFF or TGA file"},
+        {"GIF", "data/anim.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", "not a BMP, JPEG or TGA file"},
+        {"text", "data/notes.bmp", "hello\n", "not a BMP, JPEG or TGA file"},
         {"wide BMP", "data/wide.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03").replace(18, 4, Bytes("\xa0\x86\x01\x00", 4)),
          "100000 x 1 pixels exceeds the limit of 16384 x 16384"},
         {"tall top-down BMP", "data/tall.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03").replace(22, 4, Bytes("\x60\x79\xfe\xff", 4)),
@@ -476,7 +473,7 @@ TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
         {"huge TGA", "data/huge.tga", MakeTga(65535, 65535, ""), "65535 x 65535 pixels exceeds the limit of 16384 x 16384"},
         {"huge JPEG", "data/huge.jpg", sof, "65000 x 65000 pixels exceeds the limit of 16384 x 16384"},
         {"JPEG without a frame", "data/empty.jpg", Bytes("\xff\xd8\xff\xd9", 4), "damaged header"},
-        {"wide TIFF", "data/wide.tif", tiff, "100000 x 2 pixels exceeds the limit of 16384 x 16384"},
+        {"TIFF", "data/photo.tif", Bytes("II*\0\x08\0\0\0\0\0", 10), "not a BMP, JPEG or TGA file"},
         {"broken BMP data", "data/broken.bmp", MakeBmp(4, 4, 24, Bytes(48, '\1')).substr(0, 60), ""},
     };
     DataDirs dirs("sdlhostile");
@@ -525,7 +522,7 @@ TEST(ImageChain, HostileFilesEndAsTheTestPattern)
         std::string sdlreason = ""; // empty: SDL_image passes PNGs over in silence
     };
     std::vector<Case> cases = {
-        {"data/chain-text.png", "<html>not found</html>\n", "not a PNG file", "not a BMP, JPEG, TIFF or TGA file"},
+        {"data/chain-text.png", "<html>not found</html>\n", "not a PNG file", "not a BMP, JPEG or TGA file"},
         {"data/chain-huge.png", LyingHeader(100000, 100000), "100000 x 100000 pixels exceeds the limit of 16384 x 16384"},
         {"data/chain-wide.png", LyingHeader(16385, 1), "16385 x 1 pixels exceeds the limit of 16384 x 16384"},
         {"data/chain-cut.png", MakePng(Rgba2x2()).substr(0, 50), "Read Error"},
@@ -604,7 +601,6 @@ TEST(ImageFuzz, MutatedFilesNeverCrash)
         {"data/fuzz.bmp", MakeBmp(2, 2, 24, Bytes(12, '\x40'))},
         {"data/fuzz.bmp", MakeBmpV4NoAlpha(2, 1, Bytes(8, '\x11'))},
         {"data/fuzz.tga", MakeTga(2, 2, Bytes(16, '\x22'))},
-        {"data/fuzz.tif", MakeTiff(2, 2, Bytes(12, '\x33'))},
     };
 
     DataDirs dirs("fuzz");

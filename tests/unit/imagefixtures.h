@@ -239,45 +239,6 @@ inline Bytes MakeTga(int w, int h, Bytes const &bgra)
     return out + bgra;
 }
 
-// An uncompressed little-endian RGB TIFF, one strip.
-inline Bytes MakeTiff(uint32_t w, uint32_t h, Bytes const &rgb)
-{
-    struct Entry
-    {
-        uint16_t tag, type;
-        uint32_t value;
-    };
-    uint32_t const nentries = 9;
-    uint32_t const ifd = 8;
-    uint32_t const bps = ifd + 2 + nentries * 12 + 4; // three SHORTs of 8
-    uint32_t const data = bps + 6;
-    Entry entries[nentries] = {
-        {256, 4, w}, {257, 4, h}, {258, 3, bps}, {259, 3, 1}, {262, 3, 2},
-        {273, 4, data}, {277, 3, 3}, {278, 4, h}, {279, 4, (uint32_t)rgb.size()},
-    };
-    Bytes out = Bytes("II*\0", 4);
-    PutLE32(out, ifd);
-    PutLE16(out, nentries);
-    for (Entry const &e : entries)
-    {
-        PutLE16(out, e.tag);
-        PutLE16(out, e.type);
-        PutLE32(out, e.tag == 258 ? 3 : 1);
-        if (e.type == 3 && e.tag != 258)
-        {
-            PutLE16(out, e.value);
-            PutLE16(out, 0);
-        }
-        else
-            PutLE32(out, e.value);
-    }
-    PutLE32(out, 0);
-    PutLE16(out, 8);
-    PutLE16(out, 8);
-    PutLE16(out, 8);
-    return out + rgb;
-}
-
 inline void WriteFile(std::filesystem::path const &path, Bytes const &bytes)
 {
     std::filesystem::create_directories(path.parent_path());
