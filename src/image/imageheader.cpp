@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace qub
 {
@@ -110,10 +111,12 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
             return;
         if (b != 0xFF)
             return;
+        // Fill bytes may pad a marker; a long run of them is damage.
         unsigned m;
+        int fill = 0;
         do
         {
-            if (!r.U8(++pos, m))
+            if (++fill > 64 || !r.U8(++pos, m))
                 return;
         } while (m == 0xFF);
         ++pos;
@@ -144,10 +147,16 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
 ImageHeader ReadImageHeader(char const *path)
 {
     ImageHeader h;
+    // Not opened unless regular: opening a FIFO would block.
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return h;
+    h.found = true;
+    if (!S_ISREG(st.st_mode))
+        return h;
     FILE *f = fopen(path, "rb");
     if (!f)
         return h;
-    h.found = true;
     Reader r(f);
     unsigned char sig[8] = {};
     size_t got = fread(sig, 1, sizeof(sig), f);

@@ -22,7 +22,7 @@ enum class ImageFileKind
 
 struct ImageHeader
 {
-    // False when the file could not be opened (does not exist).
+    // False when nothing exists under the path.
     bool found = false;
     ImageFileKind kind = ImageFileKind::Unknown;
     // The claimed size; false when the header is cut short or inconsistent.

@@ -45,21 +45,24 @@ bool PngImageData::Open(char const *name)
 
 bool PngImageData::OpenPath(char const *path)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f)
+    // Checked before opening: opening a FIFO would block, and a directory
+    // or a device would only fail later, less clearly.
+    struct stat st;
+    if (stat(path, &st) != 0)
     {
         if (errno != ENOENT && errno != ENOTDIR)
             Log::Error("error loading %s: %s\n", path, strerror(errno));
         return false;
     }
-
-    // A directory, a FIFO or a device under the name would fail late or
-    // block; refuse them up front.
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode))
     {
         Log::Error("error loading %s: not a regular file\n", path);
-        fclose(f);
+        return false;
+    }
+    FILE *f = fopen(path, "rb");
+    if (!f)
+    {
+        Log::Error("error loading %s: %s\n", path, strerror(errno));
         return false;
     }
 

@@ -10,6 +10,9 @@
 // and the next path is tried. When no path gave a picture: "could not load
 // <name>". Decoding is streamed from the file, so memory stays
 // bounded by the picture's (limited) size.
+//
+// Used through Image::Create, on whichever thread is ticking; an instance
+// is never shared between threads.
 #pragma once
 
 #include "image/image.h"

@@ -15,6 +15,9 @@
 // A file that exists but is refused or does not decode logs "error loading
 // <path>: <reason>" and the next path is tried; when no path gave a
 // picture: "could not load image <name>".
+//
+// Used through Image::Create, on whichever thread is ticking; SDL_image's
+// loaders touch no video state, so no SDL initialisation is needed.
 #pragma once
 
 #include "image/image.h"

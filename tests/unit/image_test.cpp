@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <png.h>
 #include <random>
+#include <sys/stat.h>
 
 #include "image/dummyimagedata.h"
 #include "image/image.h"
@@ -352,13 +353,21 @@ TEST(PngCodec, RefusesHostileFiles)
         EXPECT_EQ(d.GetData(), nullptr);
     }
 
-    // A directory under the name.
-    std::filesystem::remove(dirs.Dir(0) / "data/h.png");
-    std::filesystem::create_directories(dirs.Dir(0) / "data/h.png");
-    LogCapture log;
-    PngImageData d;
-    EXPECT_FALSE(d.OpenPath(path.c_str()));
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: error loading " + path + ": not a regular file\n"}));
+    // A directory or a FIFO under the name (opening the FIFO would block).
+    for (int fifo = 0; fifo < 2; ++fifo)
+    {
+        std::filesystem::remove_all(dirs.Dir(0) / "data/h.png");
+        if (fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directories(dirs.Dir(0) / "data/h.png");
+        LogCapture log;
+        PngImageData d;
+        EXPECT_FALSE(d.OpenPath(path.c_str()));
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: error loading " + path + ": not a regular file\n"}));
+        SdlImageData sdl;
+        EXPECT_FALSE(sdl.Open("data/h.png"));
+    }
 }
 
 TEST(PngCodec, EveryTruncationFailsCleanly)
