@@ -16,7 +16,7 @@ build: deps
 	@cmake --build build/release -j$(JOBS)
 
 run: build
-	@scripts/run-game build/release/games/brevandor/brevandor
+	@scripts/run-game build/release/games/brevandor/brevandor build/release/tools/xshot build/release/screenshots
 
 test: build
 	@ctest --preset release -j$(JOBS)

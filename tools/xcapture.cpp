@@ -110,4 +110,22 @@ bool SavePng(Shot const &shot, std::string const &path)
     return png_image_write_to_file(&img, path.c_str(), 0, shot.rgba.data(), 0, nullptr) != 0;
 }
 
+bool CloseWindow(unsigned long window)
+{
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    bool ok = XSendEvent(dpy, window, False, NoEventMask, &ev) != 0;
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return ok;
+}
+
 } // namespace qub::tools

@@ -25,5 +25,8 @@ unsigned long FindWindow(std::string const &name);
 // The window's visible contents (the root window for 0).
 bool Capture(unsigned long window, Shot &shot);
 bool SavePng(Shot const &shot, std::string const &path);
+// Sends what a window manager sends when the close button is clicked
+// (WM_DELETE_WINDOW, which SDL turns into its quit event).
+bool CloseWindow(unsigned long window);
 
 } // namespace qub::tools

@@ -1,6 +1,5 @@
 #include "gameprocess.h"
 
-#include <X11/Xlib.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -118,23 +117,8 @@ bool GameProcess::CaptureTo(std::string const &png_path, tools::Shot *out)
 
 int GameProcess::Close(double seconds)
 {
-    // What a window manager sends when the close button is clicked; SDL 1.2
-    // turns WM_DELETE_WINDOW into SDL_QUIT.
-    Display *dpy = XOpenDisplay(nullptr);
-    if (dpy && m_window)
-    {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = m_window;
-        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy, m_window, False, NoEventMask, &ev);
-        XFlush(dpy);
-    }
-    if (dpy)
-        XCloseDisplay(dpy);
+    if (m_window)
+        tools::CloseWindow(m_window);
     return Wait(seconds);
 }
 
