@@ -1,0 +1,76 @@
+#include "glcontext.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gpu/gl.h"
+#include "gpu/renderer.h"
+#include "gpu/video.h"
+
+namespace qub::test
+{
+
+namespace
+{
+
+bool g_open = false;
+bool g_failed = false;
+
+} // namespace
+
+bool GlContext::Open()
+{
+    if (g_open || g_failed)
+        return g_open;
+    g_failed = true;
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "glcontext: SDL_Init: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Surface *video = SDL_SetVideoMode(kWidth, kHeight, 0, SDL_OPENGL);
+    if (!video)
+    {
+        fprintf(stderr, "glcontext: SDL_SetVideoMode: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    Video::Setup(ivec2(video->w, video->h));
+    atexit(SDL_Quit);
+
+    g_failed = false;
+    g_open = true;
+    return true;
+}
+
+void GlContext::ResetState()
+{
+    *g_renderer = Renderer(Size());
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLint attribs = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
+    for (GLint i = 0; i < attribs; ++i)
+        glDisableVertexAttribArray((GLuint)i);
+    Gl::ResetCounts();
+}
+
+char const *GlContext::DriverName()
+{
+    static std::string name;
+    if (name.empty())
+    {
+        char const *renderer = (char const *)glGetString(GL_RENDERER);
+        name = renderer ? renderer : "unknown";
+        name = name.substr(0, name.find(' '));
+    }
+    return name.c_str();
+}
+
+} // namespace qub::test
