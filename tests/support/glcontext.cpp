@@ -27,6 +27,11 @@ bool GlContext::Open()
         return g_open;
     g_failed = true;
 
+    // Mesa's on-disk shader cache skips compiling a text it has seen in an
+    // earlier run, and the info log (warnings included) is then empty: tests
+    // would depend on what ran before them.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {
         fprintf(stderr, "glcontext: SDL_Init: %s\n", SDL_GetError());
