@@ -171,8 +171,9 @@ TEST_F(EffectsTest, ExplosionLightsOrangeParticlesNearItsCentreForHalfASecond)
     FrameCapture again = FrameCapture::Read(test::GlContext::Size());
     EXPECT_EQ(0, memcmp(again.Data(), early.Data(), 640 * 480 * 4));
 
-    while (e->m_time < 0.6f)
-        Frame(0.05f);
+    // Age it past the half second without drawing every frame on the way.
+    e->m_time = 0.55f;
+    Frame(0.05f);
     burst = Look(test::CaptureFrame("explosion-0.60s"), vec2(50, 30));
     EXPECT_EQ(burst.lit, 0);
 }
