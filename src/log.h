@@ -24,7 +24,8 @@ public:
     static void Warn(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
     static void Error(char const *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-    static void Print(int level, char const *fmt, va_list ap);
+    static void Print(int level, char const *fmt, va_list ap)
+        __attribute__((format(printf, 2, 0)));
 };
 
 } // namespace qub

@@ -69,7 +69,22 @@ struct TickerImpl
     static void DrawTick(TickerData &t);
     static int GameThreadMain(void *);
     static void PokePass(TickerData &t);
+    static void DropAutorelease(TickerData &t, Entity *e);
 };
+
+// Searched from the end: an entity is usually referenced right after it
+// was made, while it is near the end.
+void TickerImpl::DropAutorelease(TickerData &t, Entity *e)
+{
+    Array<Entity *> &list = t.m_autoreleased;
+    for (int i = list.Count(); i-- > 0;)
+        if (list[i] == e)
+        {
+            list.RemoveSwap(i);
+            break;
+        }
+    e->m_autorelease = 0;
+}
 
 void TickerImpl::PokePass(TickerData &t)
 {
@@ -84,6 +99,11 @@ void TickerImpl::PokePass(TickerData &t)
                 Log::Error("poking %s\n", e->GetName());
                 --e->m_ref;
                 ++pokes;
+                // Only an entity made after Shutdown still holds its
+                // autorelease reference here; the poke takes exactly that
+                // one, so the list never keeps an entity that gets deleted.
+                if (e->m_autorelease)
+                    DropAutorelease(t, e);
             }
         }
     if (pokes)
@@ -108,17 +128,9 @@ void Ticker::Ref(Entity *entity)
     if (entity->m_destroy)
         QUB_FATAL("referencing entity scheduled for destruction %s\n\n", entity->GetName());
 
+    // The caller takes over the autorelease reference, if there is one.
     if (entity->m_autorelease)
-    {
-        Array<Entity *> &list = g_ticker.m_autoreleased;
-        for (int i = list.Count(); i-- > 0;)
-            if (list[i] == entity)
-            {
-                list.RemoveSwap(i);
-                break;
-            }
-        entity->m_autorelease = 0;
-    }
+        TickerImpl::DropAutorelease(g_ticker, entity);
     else
         ++entity->m_ref;
 }
@@ -342,8 +354,9 @@ void Ticker::StopGameThread()
 void Ticker::ResetForTest()
 {
     TickerData &t = g_ticker;
-    QUB_ASSERT(t.m_entitycount == 0 && t.m_autoreleased.Count() == 0);
+    // Stop first: the game thread may still be in the tick queued last.
     StopGameThread();
+    QUB_ASSERT(t.m_entitycount == 0 && t.m_autoreleased.Count() == 0);
     t.m_timer.Get();
     t.m_deltatime = 0.0f;
     t.m_bias = 0.0f;
@@ -352,6 +365,8 @@ void Ticker::ResetForTest()
     t.m_quitframe = t.m_frame;
     t.m_pokeinterval = 20;
     t.m_pokebudget = 0;
+    t.m_begindraw = nullptr;
+    t.m_groupdone = nullptr;
 }
 
 float Ticker::DeltaTime() { return g_ticker.m_deltatime; }

@@ -47,7 +47,8 @@ public:
     static void RunDrawTick();
     // Stops the game thread started by Setup (teardown does it otherwise).
     static void StopGameThread();
-    // Back to the state after static initialisation; no entity may be left.
+    // Back to the state after static initialisation (game thread stopped,
+    // draw hooks cleared); no entity may be left.
     static void ResetForTest();
     static float DeltaTime();
     static float Bias();

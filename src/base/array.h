@@ -135,6 +135,10 @@ public:
         QUB_ASSERT(pos + todelete <= m_count);
         if (pos < 0)
             pos += m_count;
+        // The checks above let a range counted from the end run past it.
+        QUB_ASSERT(pos + todelete <= m_count);
+        if (!todelete)
+            return; // and no element is moved onto itself
         for (int i = pos; i + todelete < m_count; ++i)
             m_data[i] = std::move(m_data[i + todelete]);
         for (int i = m_count - todelete; i < m_count; ++i)
@@ -148,8 +152,11 @@ public:
     {
         QUB_ASSERT(pos - todelete >= -m_count - 1);
         QUB_ASSERT(pos + todelete <= m_count);
+        // A negative count would grow the array by unconstructed elements.
+        QUB_ASSERT(todelete >= 0);
         if (pos < 0)
             pos += m_count;
+        QUB_ASSERT(pos + todelete <= m_count);
         for (int i = 0; i < todelete; ++i)
         {
             int last = m_count - 1 - i;

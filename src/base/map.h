@@ -1,5 +1,6 @@
 // Associative container: an Array of {hash, key, value} walked in insertion
-// order. Entries are never removed. Keys need qub::Crc32(key) and ==.
+// order; lookups are linear. Entries are never removed. Keys need a MapHash
+// overload and ==. Not thread-safe.
 #pragma once
 
 #include "base/array.h"
@@ -53,13 +54,18 @@ public:
 
     int Count() const { return m_entries.Count(); }
 
-private:
     struct Entry
     {
         uint32_t hash;
         K key;
         V value;
     };
+
+    // The entries in insertion order, for walks over the whole map.
+    Entry const *begin() const { return m_entries.begin(); }
+    Entry const *end() const { return m_entries.end(); }
+
+private:
     Array<Entry> m_entries;
 };
 

@@ -42,7 +42,8 @@ public:
 
     static String Printf(char const *format, ...)
         __attribute__((format(printf, 1, 2)));
-    static String VPrintf(char const *format, va_list ap);
+    static String VPrintf(char const *format, va_list ap)
+        __attribute__((format(printf, 1, 0)));
 };
 
 } // namespace qub

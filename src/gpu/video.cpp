@@ -1,6 +1,5 @@
 #include "gpu/video.h"
 
-#include "base/assert.h"
 #include "gpu/gl.h"
 #include "gpu/gpurelease.h"
 #include "gpu/renderer.h"
@@ -27,14 +26,18 @@ void DrawGroupDone(int) {}
 
 void Video::Setup(ivec2 size)
 {
-    QUB_ASSERT(!g_renderer);
+    // The program calls this once. A test that opens a second window gets a
+    // new context, whose state the old cache does not describe.
+    delete g_renderer;
     g_renderer = new Renderer(size);
 
     // Outside the cache; both agree with its defaults.
     QUB_GL(Enable, GL_CULL_FACE);
     QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
 
-    Ticker::SetDrawHooks(BeginDraw, DrawGroupDone);
+    InstallDrawHooks();
 }
+
+void Video::InstallDrawHooks() { Ticker::SetDrawHooks(BeginDraw, DrawGroupDone); }
 
 } // namespace qub

@@ -13,6 +13,9 @@ class Video
 public:
     // size: the window surface's width and height in pixels.
     static void Setup(ivec2 size);
+    // What the ticker's draw pass does before and after the draw groups.
+    // Setup installs it; tests whose ticker reset dropped it put it back.
+    static void InstallDrawHooks();
 };
 
 } // namespace qub

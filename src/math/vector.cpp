@@ -84,9 +84,11 @@ bool inverse(mat4 const &m, mat4 &dst)
     if (d == 0.0f)
         return false;
     float k = 1.0f / d;
+    mat4 ret; // dst may be m
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row)
-            dst[col][row] = Cofactor(m, row, col) * k;
+            ret[col][row] = Cofactor(m, row, col) * k;
+    dst = ret;
     return true;
 }
 

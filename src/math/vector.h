@@ -165,9 +165,9 @@ struct mat4
 static_assert(sizeof(mat4) == 16 * sizeof(float), "mat4 goes to GL as 16 floats");
 
 float determinant(mat4 const &m);
-// A singular matrix leaves dst unchanged and returns false.
+// A singular matrix leaves dst unchanged and returns false. dst may be m.
 bool inverse(mat4 const &m, mat4 &dst);
-// The inverse, or m's destination-less form: a singular m gives back `m`.
+// Has no destination to leave alone: a singular m comes back unchanged.
 mat4 inverse(mat4 const &m);
 
 } // namespace qub

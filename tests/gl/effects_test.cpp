@@ -25,12 +25,8 @@ namespace
 class EffectsTest : public test::GlTest
 {
 protected:
-    void SetUp() override
-    {
-        test::GlTest::SetUp();
-        // The ticker measures time on the fake clock from here.
-        Ticker::ResetForTest();
-    }
+    // m_clock exists before SetUp resets the ticker, so the ticker measures
+    // time on it.
     void TearDown() override { EXPECT_TRUE(test::DrainTicker()); }
 
     // One frame of dt seconds (at most 1/15 s: the ticker caps it).
@@ -233,7 +229,7 @@ TEST_F(EffectsTest, DyingEffectsHandTheirBuffersToTheDrawPass)
     EXPECT_EQ(Gl::TotalCount(), 0);
     EXPECT_EQ(GpuRelease::PendingCount(), 0);
 
-    Ticker::ResetForTest();
+    test::GlContext::ResetState();
     new Starfield(nullptr);
     Frame(0.05f);
     Ticker::Shutdown();

@@ -9,6 +9,7 @@
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
 #include "gpu/video.h"
+#include "ticker.h"
 
 namespace qub::test
 {
@@ -56,6 +57,8 @@ bool GlContext::Open()
 
 void GlContext::ResetState()
 {
+    Ticker::ResetForTest();
+    Video::InstallDrawHooks();
     *g_renderer = Renderer(Size());
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

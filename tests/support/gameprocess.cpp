@@ -1,0 +1,174 @@
+#include "gameprocess.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qub::test
+{
+
+namespace
+{
+
+void Xdotool(std::vector<std::string> const &args)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>("xdotool"));
+        for (auto const &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+GameProcess::GameProcess(std::string const &binary, std::vector<std::string> const &env)
+{
+    char tmpl[] = "/tmp/brevandor-e2e-XXXXXX";
+    int fd = mkstemp(tmpl);
+    m_stderr_path = tmpl;
+    m_pid = fork();
+    if (m_pid == 0)
+    {
+        for (auto const &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        dup2(fd, 2);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(binary.c_str(), binary.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    close(fd);
+}
+
+GameProcess::~GameProcess()
+{
+    if (Running())
+    {
+        kill(m_pid, SIGKILL);
+        Wait(5.0);
+    }
+    unlink(m_stderr_path.c_str());
+}
+
+void GameProcess::Sleep(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool GameProcess::WaitForWindow(double seconds)
+{
+    for (double t = 0; t < seconds; t += 0.05)
+    {
+        if (!Running())
+            return false;
+        m_window = tools::FindWindow("Brevandor");
+        if (m_window)
+        {
+            // No window manager runs: give the window the keyboard focus and
+            // put the pointer over it.
+            Xdotool({"windowfocus", "--sync", std::to_string(m_window)});
+            Xdotool({"mousemove", "--window", std::to_string(m_window), "320", "240"});
+            return true;
+        }
+        Sleep(0.05);
+    }
+    return false;
+}
+
+void GameProcess::KeyDown(std::string const &key) { Xdotool({"keydown", key}); }
+void GameProcess::KeyUp(std::string const &key) { Xdotool({"keyup", key}); }
+
+void GameProcess::Tap(std::string const &key, double hold_seconds)
+{
+    KeyDown(key);
+    Sleep(hold_seconds);
+    KeyUp(key);
+}
+
+bool GameProcess::Capture(tools::Shot &shot) { return m_window && tools::Capture(m_window, shot); }
+
+bool GameProcess::CaptureTo(std::string const &png_path, tools::Shot *out)
+{
+    tools::Shot shot;
+    if (!Capture(shot))
+        return false;
+    bool ok = tools::SavePng(shot, png_path);
+    if (out)
+        *out = std::move(shot);
+    return ok;
+}
+
+int GameProcess::Close(double seconds)
+{
+    // What a window manager sends when the close button is clicked; SDL 1.2
+    // turns WM_DELETE_WINDOW into SDL_QUIT.
+    Display *dpy = XOpenDisplay(nullptr);
+    if (dpy && m_window)
+    {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = m_window;
+        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, m_window, False, NoEventMask, &ev);
+        XFlush(dpy);
+    }
+    if (dpy)
+        XCloseDisplay(dpy);
+    return Wait(seconds);
+}
+
+bool GameProcess::Running()
+{
+    if (m_pid <= 0 || m_status >= 0)
+        return false;
+    int status;
+    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid)
+    {
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+int GameProcess::Wait(double seconds)
+{
+    for (double t = 0; t < seconds; t += 0.02)
+    {
+        if (!Running())
+            return m_status;
+        Sleep(0.02);
+    }
+    return -1;
+}
+
+std::string GameProcess::Stderr() const
+{
+    std::ifstream f(m_stderr_path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+} // namespace qub::test

@@ -1,0 +1,654 @@
+// The ticker driven by hand on one thread (RunGameTick / RunDrawTick) with a
+// stepped clock: entity life cycle, tick order, poke passes, delta clamping
+// and the fatal reports. Every test leaves the ticker empty, because its
+// static teardown aborts when entities are left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "entity.h"
+#include "fakeclock.h"
+#include "logcapture.h"
+#include "ticker.h"
+#include "worldentity.h"
+
+using namespace qub;
+using qub::test::FakeClock;
+using qub::test::LogCapture;
+
+namespace
+{
+
+// What the probes did, in order: "I:A" InitGame, "G:A" TickGame, "D:A"
+// TickDraw, "~A" destroyed; the draw hooks add "begin" and "group:N".
+std::vector<std::string> g_events;
+
+class Probe : public Entity
+{
+public:
+    explicit Probe(std::string name, int gamegroup = GAMEGROUP_DEFAULT,
+                   int drawgroup = DRAWGROUP_DEFAULT)
+      : m_name(std::move(name)), m_label("<probe> " + m_name)
+    {
+        m_gamegroup = gamegroup;
+        m_drawgroup = drawgroup;
+    }
+    ~Probe() override
+    {
+        g_events.push_back("~" + m_name);
+        if (m_held)
+            Ticker::Unref(m_held);
+    }
+
+    char const *GetName() override { return m_label.c_str(); }
+    void InitGame() override
+    {
+        Entity::InitGame();
+        g_events.push_back("I:" + m_name);
+        if (m_oninit)
+            m_oninit();
+    }
+    void TickGame(float seconds) override
+    {
+        if (m_callbase)
+            Entity::TickGame(seconds);
+        m_gamedelta = seconds;
+        g_events.push_back("G:" + m_name);
+        if (m_ongame)
+            m_ongame();
+    }
+    void TickDraw(float seconds) override
+    {
+        if (m_callbase)
+            Entity::TickDraw(seconds);
+        m_drawdelta = seconds;
+        g_events.push_back("D:" + m_name);
+        if (m_ondraw)
+            m_ondraw();
+    }
+
+    // Keeps a reference on `other`, dropped by the destructor.
+    void Hold(Entity *other)
+    {
+        Ticker::Ref(other);
+        m_held = other;
+    }
+    void SetTickState(int state) { m_tickstate = state; }
+
+    std::string m_name, m_label;
+    bool m_callbase = true;
+    float m_gamedelta = -1.0f, m_drawdelta = -1.0f;
+    std::function<void()> m_oninit, m_ongame, m_ondraw;
+    Entity *m_held = nullptr;
+};
+
+std::string Addr(void const *p)
+{
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%p", p);
+    return buf;
+}
+
+bool Has(std::string const &event)
+{
+    for (auto const &e : g_events)
+        if (e == event)
+            return true;
+    return false;
+}
+
+// The real line of a check in the engine's sources: the first line of the
+// file that contains `marker`.
+int LineOf(char const *file, char const *marker)
+{
+    std::ifstream in(std::string(QUB_SOURCE_DIR) + file);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(marker) != std::string::npos)
+            return n;
+    ADD_FAILURE() << marker << " not found in " << file;
+    return -1;
+}
+
+std::string TickerReport(char const *marker, std::string const &text)
+{
+    return "ERROR: assertion at ticker:" + std::to_string(LineOf("src/ticker.cpp", marker)) +
+           ": " + text;
+}
+
+// Quit and tick until every entity is gone (poke passes included).
+void Drain()
+{
+    Ticker::Shutdown();
+    for (int i = 0; i < 1000 && !Ticker::Finished(); ++i)
+        Ticker::RunGameTick();
+    ASSERT_TRUE(Ticker::Finished());
+}
+
+class TickerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Ticker::ResetForTest(); // after the fake clock: the ticker's timer starts from it
+        g_events.clear();
+    }
+    void TearDown() override
+    {
+        Drain();
+        Ticker::ResetForTest();
+        g_events.clear();
+    }
+
+    // Lines logged since the last call.
+    std::vector<std::string> TakeLines()
+    {
+        auto lines = m_log.Lines();
+        m_log.Clear();
+        return lines;
+    }
+
+    FakeClock m_clock;
+    LogCapture m_log;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(TickerTest, UnreferencedEntityLivesUntilShutdownAndDiesTwoTicksLater)
+{
+    Probe *a = new Probe("A");
+    EXPECT_EQ(a->RefCount(), 1);
+    EXPECT_TRUE(a->IsAutoreleased());
+    EXPECT_FALSE(Ticker::Finished()); // pending counts, before any game tick
+    EXPECT_EQ(Ticker::PendingCount(), 1);
+
+    Ticker::RunDrawTick(); // still pending: not drawn
+    EXPECT_EQ(g_events, Events{});
+
+    for (int i = 0; i < 3; ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    EXPECT_EQ(g_events, (Events{"I:A", "G:A", "D:A", "G:A", "D:A", "G:A", "D:A"}));
+    EXPECT_EQ(Ticker::PendingCount(), 0);
+    EXPECT_EQ(Ticker::EntityCount(), 1);
+
+    g_events.clear();
+    Ticker::Shutdown();
+    EXPECT_EQ(a->RefCount(), 0);
+    EXPECT_FALSE(a->IsAutoreleased());
+
+    Ticker::RunGameTick(); // scheduled by the scan, then skipped
+    Ticker::RunDrawTick();
+    EXPECT_TRUE(a->IsScheduled());
+    EXPECT_EQ(g_events, Events{});
+    EXPECT_FALSE(Ticker::Finished());
+
+    Ticker::RunGameTick();
+    EXPECT_EQ(g_events, Events{"~A"});
+    EXPECT_TRUE(Ticker::Finished());
+    EXPECT_EQ(TakeLines(), std::vector<std::string>{}); // no "destructor called directly"
+}
+
+TEST_F(TickerTest, RefTakesOverTheAutoreleaseReference)
+{
+    Probe *a = new Probe("A");
+    Ticker::Ref(a);
+    EXPECT_EQ(a->RefCount(), 1);
+    EXPECT_FALSE(a->IsAutoreleased());
+    Ticker::Ref(a);
+    EXPECT_EQ(a->RefCount(), 2);
+    EXPECT_EQ(Ticker::Unref(a), 1);
+
+    // Shutdown only drops autorelease references: a stays owned.
+    Ticker::RunGameTick();
+    Ticker::Shutdown();
+    EXPECT_EQ(a->RefCount(), 1);
+    Ticker::RunGameTick();
+    EXPECT_FALSE(a->IsScheduled());
+    EXPECT_EQ(Ticker::Unref(a), 0);
+}
+
+TEST_F(TickerTest, RefBeforeTheNextScanRevivesAnEntity)
+{
+    Probe *a = new Probe("A");
+    Ticker::Ref(a);
+    Ticker::RunGameTick();
+    EXPECT_EQ(Ticker::Unref(a), 0);
+    Ticker::Ref(a);
+    g_events.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    EXPECT_FALSE(a->IsScheduled());
+    EXPECT_EQ(g_events, (Events{"G:A", "D:A", "G:A", "D:A", "G:A", "D:A"}));
+    EXPECT_EQ(Ticker::Unref(a), 0);
+}
+
+// Where the count falls to zero decides when the entity goes: from entity
+// code in either tick it is scheduled by the next game tick and deleted by
+// the one after.
+TEST_F(TickerTest, CountFallingToZeroInATickDeletesTwoGameTicksLater)
+{
+    for (bool fromdraw : {false, true})
+    {
+        SCOPED_TRACE(fromdraw ? "unref in a draw tick" : "unref in a game tick");
+        g_events.clear();
+        Probe *a = new Probe("A");
+        Probe *owner = new Probe("O");
+        Ticker::Ref(a);
+        bool drop = false;
+        auto unref = [&] {
+            if (drop)
+            {
+                drop = false;
+                Ticker::Unref(a);
+            }
+        };
+        (fromdraw ? owner->m_ondraw : owner->m_ongame) = unref;
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+
+        drop = true;
+        Ticker::RunGameTick(); // a game tick drops it here...
+        Ticker::RunDrawTick(); // ...or this draw tick
+        EXPECT_FALSE(drop);
+        EXPECT_FALSE(a->IsScheduled());
+
+        g_events.clear();
+        Ticker::RunGameTick();
+        EXPECT_TRUE(a->IsScheduled());
+        EXPECT_EQ(g_events, Events{"G:O"});
+        Ticker::RunGameTick();
+        EXPECT_EQ(g_events, (Events{"G:O", "~A", "G:O"}));
+
+        owner->m_ongame = owner->m_ondraw = nullptr;
+        Drain();
+        Ticker::ResetForTest();
+    }
+}
+
+// A destructor dropping a reference inside the scan: seen by the same scan
+// when the entity's draw list comes later in the walk, else by the next.
+TEST_F(TickerTest, DestructorDroppingAReferenceDuringTheScan)
+{
+    struct Case
+    {
+        int childdrawgroup;
+        int ticksafterownerdeleted;
+    } const cases[] = {{12, 1}, {5, 2}};
+    for (Case const &c : cases)
+    {
+        SCOPED_TRACE("child in draw group " + std::to_string(c.childdrawgroup));
+        Probe *owner = new Probe("O");
+        Probe *child = new Probe("C", Entity::GAMEGROUP_DEFAULT, c.childdrawgroup);
+        owner->Hold(child);
+        Ticker::RunGameTick();
+        Ticker::Shutdown(); // the owner drops to 0
+        Ticker::RunGameTick();
+        EXPECT_TRUE(owner->IsScheduled());
+        g_events.clear();
+        Ticker::RunGameTick();
+        ASSERT_TRUE(Has("~O"));
+        EXPECT_FALSE(Has("~C"));
+        for (int i = 1; i < c.ticksafterownerdeleted; ++i)
+        {
+            Ticker::RunGameTick();
+            EXPECT_FALSE(Has("~C"));
+        }
+        Ticker::RunGameTick();
+        EXPECT_TRUE(Has("~C"));
+        EXPECT_TRUE(Ticker::Finished());
+        Ticker::ResetForTest();
+    }
+}
+
+TEST_F(TickerTest, EntitiesCreatedInOneTickJoinInReverseOrder)
+{
+    Probe *x = new Probe("X");
+    bool created = false;
+    x->m_ongame = [&created] {
+        if (created)
+            return;
+        created = true;
+        new Probe("A");
+        new Probe("B");
+        new Probe("C");
+    };
+    Ticker::RunGameTick(); // X joins and creates A, B, C
+    EXPECT_EQ(Ticker::PendingCount(), 3);
+    g_events.clear();
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(g_events, (Events{"I:C", "I:B", "I:A",                 //
+                                "G:X", "G:C", "G:B", "G:A",          //
+                                "D:X", "D:C", "D:B", "D:A",          //
+                                "G:X", "G:C", "G:B", "G:A",          //
+                                "D:X", "D:C", "D:B", "D:A"}));
+}
+
+TEST_F(TickerTest, EntitiesRegisteredByInitGameJoinTheSameInsertion)
+{
+    Probe *a = new Probe("A");
+    a->m_oninit = [] { new Probe("B"); };
+    Ticker::RunGameTick();
+    EXPECT_EQ(Ticker::PendingCount(), 0);
+    EXPECT_EQ(g_events, (Events{"I:A", "I:B", "G:A", "G:B"}));
+}
+
+TEST_F(TickerTest, GroupsRunInNumberOrderWithDrawHooksAroundThem)
+{
+    new Probe("g4d13", 4, 13);
+    new Probe("g0d5", 0, 5);
+    new Probe("g2d9", 2, 9);
+    Ticker::SetDrawHooks([] { g_events.push_back("begin"); },
+                         [](int group) { g_events.push_back("group:" + std::to_string(group)); });
+    Ticker::RunGameTick();
+    g_events.clear();
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(g_events, (Events{"G:g0d5", "G:g2d9", "G:g4d13",                      //
+                                "begin", "D:g0d5", "group:5", "group:6", "group:7", //
+                                "group:8", "D:g2d9", "group:9", "group:10",         //
+                                "group:11", "group:12", "D:g4d13", "group:13"}));
+}
+
+TEST_F(TickerTest, BrokenTickBookkeepingIsLoggedAndTickingGoesOn)
+{
+    Probe *a = new Probe("A");
+    a->m_callbase = false;
+    std::string const game = "ERROR: entity <probe> A [" + Addr(a) + "] missed super game tick\n";
+    std::string const draw = "ERROR: entity <probe> A [" + Addr(a) + "] missed super draw tick\n";
+    for (int i = 0; i < 2; ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{game, draw, game, draw}));
+    EXPECT_EQ(g_events, (Events{"I:A", "G:A", "D:A", "G:A", "D:A"}));
+
+    a->m_callbase = true;
+    a->SetTickState(3);
+    Ticker::RunGameTick();
+    a->SetTickState(1);
+    Ticker::RunDrawTick();
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"ERROR: entity <probe> A [" + Addr(a) + "] not idle for game tick\n",
+                                        "ERROR: entity <probe> A [" + Addr(a) + "] not idle for draw tick\n"}));
+
+    // The base operations called outside the ticker.
+    a->Entity::TickGame(0.0f);
+    a->SetTickState(0);
+    a->Entity::TickDraw(0.0f);
+    a->SetTickState(0);
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"ERROR: invalid entity game tick\n",
+                                                     "ERROR: invalid entity draw tick\n"}));
+}
+
+TEST_F(TickerTest, SlowGameTickIsClampedToAFifteenthAndResetsTheBias)
+{
+    Probe *a = new Probe("A");
+    m_clock.Advance(0.016);
+    Ticker::RunGameTick();
+    EXPECT_NEAR(Ticker::DeltaTime(), 0.016f, 1e-6f);
+    EXPECT_NEAR(Ticker::Bias(), 0.016f, 1e-6f);
+    m_clock.Advance(0.020);
+    Ticker::RunGameTick();
+    EXPECT_NEAR(Ticker::Bias(), 0.036f, 1e-6f);
+
+    m_clock.Advance(0.5);
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(Ticker::DeltaTime(), 0.06666667f);
+    EXPECT_EQ(a->m_gamedelta, 0.06666667f);
+    EXPECT_EQ(a->m_drawdelta, 0.06666667f);
+    EXPECT_EQ(Ticker::Bias(), 0.0f);
+}
+
+// One entity held by an owner that never goes away.
+TEST_F(TickerTest, PokePassForcesAStuckEntityDown)
+{
+    struct Case
+    {
+        int refs;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {2, {"ERROR: poking <probe> A\n", "ERROR: poking <probe> A\n",
+             "ERROR: 1 entities stuck after 20 frames, poked 2\n"}},
+        // The draw-list entry is at 0 by then and is not poked.
+        {1, {"ERROR: poking <probe> A\n", "ERROR: 1 entities stuck after 20 frames, poked 1\n"}},
+    };
+    for (Case const &c : cases)
+    {
+        SCOPED_TRACE("count " + std::to_string(c.refs));
+        g_events.clear();
+        Probe *a = new Probe("A");
+        for (int i = 0; i < c.refs; ++i)
+            Ticker::Ref(a);
+        Ticker::RunGameTick();
+        Ticker::Shutdown();
+        TakeLines();
+        for (int i = 1; i < 20; ++i)
+            Ticker::RunGameTick();
+        EXPECT_EQ(TakeLines(), std::vector<std::string>{});
+        EXPECT_EQ(a->RefCount(), c.refs);
+
+        Ticker::RunGameTick(); // 20 ticks after Shutdown
+        EXPECT_EQ(TakeLines(), c.lines);
+        EXPECT_EQ(a->RefCount(), 0);
+        EXPECT_TRUE(a->IsScheduled()); // by the same tick's scan
+        EXPECT_FALSE(Has("~A"));
+        Ticker::RunGameTick();
+        EXPECT_TRUE(Has("~A"));
+        EXPECT_TRUE(Ticker::Finished());
+        Ticker::ResetForTest();
+    }
+}
+
+// Collects, per game tick after Shutdown, the "stuck" summary lines.
+std::vector<std::pair<int, std::string>> RunPokes(LogCapture &log, int ticks)
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (int t = 1; t <= ticks && !Ticker::Finished(); ++t)
+    {
+        log.Clear();
+        Ticker::RunGameTick();
+        for (auto const &line : log.Lines())
+            if (line.find("stuck") != std::string::npos)
+                out.emplace_back(t, line);
+    }
+    return out;
+}
+
+TEST_F(TickerTest, PokePassesFallOnHalvingIntervals)
+{
+    Probe *a = new Probe("A");
+    for (int i = 0; i < 12; ++i)
+        Ticker::Ref(a);
+    Ticker::RunGameTick();
+    Ticker::Shutdown();
+    auto const passes = RunPokes(m_log, 100);
+    std::vector<std::pair<int, std::string>> const expected = {
+        {20, "ERROR: 1 entities stuck after 20 frames, poked 2\n"},
+        {30, "ERROR: 1 entities stuck after 10 frames, poked 2\n"},
+        {35, "ERROR: 1 entities stuck after 5 frames, poked 2\n"},
+        {36, "ERROR: 1 entities stuck after 2 frames, poked 2\n"},
+        {37, "ERROR: 1 entities stuck after 1 frames, poked 2\n"},
+        {38, "ERROR: 1 entities stuck after 1 frames, poked 2\n"},
+    };
+    EXPECT_EQ(passes, expected);
+    EXPECT_TRUE(Ticker::Finished()); // deleted at tick 39
+}
+
+// Each pass may give 2 x previous + 2 pokes, one per list entry with a
+// count left.
+TEST_F(TickerTest, PokeBudgetGrowsAndCountsListEntries)
+{
+    Probe *e[3];
+    for (auto &p : e)
+    {
+        p = new Probe("E");
+        for (int i = 0; i < 5; ++i)
+            Ticker::Ref(p);
+    }
+    Ticker::RunGameTick();
+    Ticker::Shutdown();
+    auto const passes = RunPokes(m_log, 100);
+    std::vector<std::pair<int, std::string>> const expected = {
+        {20, "ERROR: 3 entities stuck after 20 frames, poked 2\n"},  // budget 2
+        {30, "ERROR: 3 entities stuck after 10 frames, poked 6\n"},  // budget 6, 6 entries
+        {35, "ERROR: 3 entities stuck after 5 frames, poked 6\n"},   // two reach 0
+        {36, "ERROR: 3 entities stuck after 2 frames, poked 1\n"},   // before the scan deletes them
+    };
+    EXPECT_EQ(passes, expected);
+    EXPECT_TRUE(Ticker::Finished());
+}
+
+TEST_F(TickerTest, SecondShutdownRestartsThePokeCount)
+{
+    Probe *a = new Probe("A");
+    Ticker::Ref(a);
+    Ticker::RunGameTick();
+    Ticker::Shutdown();
+    for (int i = 0; i < 10; ++i)
+        Ticker::RunGameTick();
+    Ticker::Shutdown();
+    auto const passes = RunPokes(m_log, 100);
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes[0], std::make_pair(20, std::string("ERROR: 1 entities stuck after 20 frames, poked 1\n")));
+}
+
+// Shutdown has already dropped the autorelease references when this one is
+// made, so it lives on its own until a poke takes that reference; it must
+// not stay on the autorelease list once deleted.
+TEST_F(TickerTest, EntityMadeAfterShutdownIsPokedOffTheAutoreleaseList)
+{
+    Ticker::Shutdown();
+    Probe *a = new Probe("A");
+    auto const passes = RunPokes(m_log, 100);
+    EXPECT_EQ(passes, (std::vector<std::pair<int, std::string>>{
+                          {20, "ERROR: 1 entities stuck after 20 frames, poked 1\n"}}));
+    EXPECT_TRUE(Has("~A"));
+    EXPECT_TRUE(Ticker::Finished());
+    (void)a;
+    Ticker::ResetForTest(); // checks that the autorelease list is empty
+}
+
+TEST_F(TickerTest, BaseEntitiesAndTheirDefaults)
+{
+    Entity *e = new Entity();
+    WorldEntity *w = new WorldEntity();
+    EXPECT_STREQ(e->GetName(), "<entity>");
+    EXPECT_STREQ(w->GetName(), "<worldentity>");
+    EXPECT_EQ(e->GameGroup(), 1);
+    EXPECT_EQ(e->DrawGroup(), 8);
+    EXPECT_EQ(w->m_position, vec3(0, 0, 0));
+    EXPECT_EQ(w->m_velocity, vec3(0, 0, 0));
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(TakeLines(), std::vector<std::string>{});
+}
+
+// The real threads: the first TickFrame queues the first game tick and
+// waits for it, so entities made before it are inserted and game-ticked
+// before the first draw tick.
+TEST_F(TickerTest, FirstFrameRunsTheFirstGameTickBeforeDrawing)
+{
+    Ticker::Setup(0.0f);
+    new Probe("A");
+    Ticker::TickFrame();
+    Ticker::StopGameThread(); // lets the game tick queued by the frame finish
+    EXPECT_EQ(g_events, (Events{"I:A", "G:A", "D:A", "G:A"}));
+}
+
+TEST_F(TickerTest, PacingSleepsOnlyWithAFrameRate)
+{
+    Ticker::Setup(0.0f);
+    for (int i = 0; i < 10; ++i)
+        Ticker::TickFrame();
+    Ticker::StopGameThread();
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{});
+
+    Ticker::ResetForTest();
+    Ticker::Setup(60.0f);
+    Ticker::TickFrame(); // bias 0: waits 1/60 s from the game tick's start
+    Ticker::StopGameThread();
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{17});
+}
+
+// Death tests run in a fresh child process; the report goes to the real
+// standard error, which must hold exactly the report line.
+class TickerDeathTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        Ticker::ResetForTest();
+    }
+    void TearDown() override
+    {
+        Drain();
+        Ticker::ResetForTest();
+    }
+};
+
+using Exactly = testing::Matcher<std::string const &>;
+
+TEST_F(TickerDeathTest, NullPointers)
+{
+    EXPECT_DEATH(Ticker::Ref(nullptr),
+                 Exactly(TickerReport("dereferencing nullptr entity", "dereferencing nullptr entity\n\n")));
+    EXPECT_DEATH(Ticker::Unref(nullptr),
+                 Exactly(TickerReport("dereferencing null entity", "dereferencing null entity\n\n")));
+}
+
+TEST_F(TickerDeathTest, UnrefOfAnUnreferencedEntity)
+{
+    Probe *a = new Probe("A");
+    Ticker::Ref(a);
+    Ticker::Unref(a);
+    EXPECT_DEATH(Ticker::Unref(a), Exactly(TickerReport("dereferencing unreferenced entity",
+                                                        "dereferencing unreferenced entity <probe> A\n\n")));
+}
+
+TEST_F(TickerDeathTest, UnrefOfAnAutoreleasedEntity)
+{
+    Probe *a = new Probe("A");
+    EXPECT_DEATH(Ticker::Unref(a), Exactly(TickerReport("dereferencing autoreleased entity",
+                                                        "dereferencing autoreleased entity <probe> A\n\n")));
+}
+
+TEST_F(TickerDeathTest, RefOfAScheduledEntity)
+{
+    Probe *a = new Probe("A");
+    Ticker::RunGameTick();
+    Ticker::Shutdown();
+    Ticker::RunGameTick();
+    ASSERT_TRUE(a->IsScheduled());
+    EXPECT_DEATH(Ticker::Ref(a),
+                 Exactly(TickerReport("referencing entity scheduled",
+                                      "referencing entity scheduled for destruction <probe> A\n\n")));
+}
+
+TEST_F(TickerDeathTest, TeardownWithEntitiesLeft)
+{
+    EXPECT_DEATH(
+        {
+            new Probe("A");
+            new Probe("B");
+            exit(0);
+        },
+        Exactly(TickerReport("still %i entities in ticker", "still 2 entities in ticker\n\n")));
+}
+
+} // namespace
