@@ -1,6 +1,8 @@
 #include "glcontext.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,17 @@ namespace
 
 bool g_open = false;
 bool g_failed = false;
+
+// LeakSanitizer names the module of every frame at exit, but Mesa unloads
+// its driver (and LLVM with it) before that, and frames of unloaded modules
+// match no suppression. Every library loaded once the context exists stays
+// loaded for good.
+int KeepLoaded(dl_phdr_info *info, size_t, void *)
+{
+    if (info->dlpi_name && info->dlpi_name[0])
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
 
 } // namespace
 
@@ -47,6 +60,7 @@ bool GlContext::Open()
         SDL_Quit();
         return false;
     }
+    dl_iterate_phdr(KeepLoaded, nullptr);
     Video::Setup(ivec2(video->w, video->h));
     atexit(SDL_Quit);
 
