@@ -1,8 +1,5 @@
 #include "gpu/shader.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "base/array.h"
 #include "base/hash.h"
 #include "gpu/gl.h"
