@@ -32,7 +32,7 @@ test-tsan: deps
 	@ctest --preset tsan -j$(JOBS)
 
 bench: build
-	@build/release/bench/qub_bench
+	@scripts/with-xvfb build/release/bench/qub_bench
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 #include "gpu/video.h"
 
-#include <GL/gl.h>
-
+#include "gpu/gl.h"
+#include "gpu/gpurelease.h"
+#include "gpu/renderer.h"
 #include "ticker.h"
 
 namespace qub
@@ -10,17 +11,33 @@ namespace qub
 namespace
 {
 
+// Before draw group 5 of every frame.
 void BeginDraw()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // What the game thread let go of since the last frame.
+    GpuRelease::Flush();
+    QUB_GL(Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
+
+// After each draw group: where the batched sprites of the group get drawn.
+void DrawGroupDone(int) {}
 
 } // namespace
 
 void Video::Setup(ivec2 size)
 {
-    glViewport(0, 0, size.x, size.y);
-    Ticker::SetDrawHooks(BeginDraw, nullptr);
+    // The program calls this once. A test that opens a second window gets a
+    // new context, whose state the old cache does not describe.
+    delete g_renderer;
+    g_renderer = new Renderer(size);
+
+    // Outside the cache; both agree with its defaults.
+    QUB_GL(Enable, GL_CULL_FACE);
+    QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
+
+    InstallDrawHooks();
 }
+
+void Video::InstallDrawHooks() { Ticker::SetDrawHooks(BeginDraw, DrawGroupDone); }
 
 } // namespace qub
