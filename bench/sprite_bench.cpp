@@ -11,6 +11,7 @@
 //   BM_RawGlMoving/N    the same, but the buffer is rebuilt and uploaded
 //                       every frame, as a one-call library must when its
 //                       sprites move.
+//   BM_SpritesAt60fps   the most sprites each of the three draws in 1/60 s.
 //   BM_SceneBuildBatch/N  CPU only: queueing N tiles and writing their
 //                       triangles (AddTile and BlitTile), per tile.
 //
@@ -75,6 +76,24 @@ TileSet *MakeSheet()
     return ts;
 }
 
+// The sheet, referenced by the caller and uploaded; every entity goes at
+// the caller's EndEntities.
+TileSet *UploadedSheet()
+{
+    Video::InstallDrawHooks();
+    TileSet *ts = MakeSheet();
+    Ticker::Ref(ts);
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    return ts;
+}
+
+void EndSheet(TileSet *ts)
+{
+    Ticker::Unref(ts);
+    bench::EndEntities();
+}
+
 // Deterministic start positions and speeds over the 320 x 240 field.
 struct Swarm
 {
@@ -124,8 +143,10 @@ Split *g_split = nullptr;
 class Sprites : public Entity
 {
 public:
-    Sprites(TileSet *ts, int n) : m_tileset(ts), m_swarm(n) { Ticker::Ref(ts); }
+    explicit Sprites(TileSet *ts) : m_tileset(ts), m_swarm(0) { Ticker::Ref(ts); }
     ~Sprites() override { Ticker::Unref(m_tileset); }
+
+    void SetCount(int n) { m_swarm = Swarm(n); }
 
     void TickGame(float seconds) override
     {
@@ -139,7 +160,7 @@ public:
         Clock::time_point start = Clock::now();
         int n = (int)m_swarm.m_pos.size();
         for (int i = 0; i < n; ++i)
-            g_scene->AddTile(m_tileset, i & 7, m_swarm.m_pos[i], vec2(1, 1));
+            g_scene->AddTile(m_tileset, i & 7, m_swarm.m_pos[(size_t)i], vec2(1, 1));
         if (g_split)
             g_split->m_queue.push_back(Ms(start, Clock::now()));
     }
@@ -157,48 +178,41 @@ void TimedGroupDone(int group)
         g_split->m_render.push_back(Ms(start, Clock::now()));
 }
 
-Camera *PushGameCamera()
+// Sprites through the engine: the game's camera, the sheet, one Sprites
+// entity, frames run by the ticker as the program runs them.
+class SceneRig
 {
-    Camera *c = new Camera();
-    c->SetView(mat4::identity);
-    c->SetProjection(mat4::ortho(-160, 160, -120, 120, -100, 100));
-    g_scene->PushCamera(c);
-    return c;
-}
-
-void Report(benchmark::State &state, std::vector<double> const &frames, int n)
-{
-    double ms = Median(frames);
-    state.counters["ms"] = ms;
-    state.counters["fps"] = ms > 0 ? 1000.0 / ms : 0.0;
-    state.counters["sprites"] = n;
-}
-
-void BM_SceneSprites(benchmark::State &state)
-{
-    if (!bench::OpenWindow())
+public:
+    explicit SceneRig(TileSet *sheet)
     {
-        state.SkipWithError("no display");
-        return;
+        Video::InstallDrawHooks();
+        Ticker::SetDrawHooks(Video::BeginDraw, TimedGroupDone);
+        g_renderer->SetClearColor(vec4(0, 0, 0, 1));
+        m_camera = new Camera();
+        m_camera->SetView(mat4::identity);
+        m_camera->SetProjection(mat4::ortho(-160, 160, -120, 120, -100, 100));
+        g_scene->PushCamera(m_camera);
+        m_sprites = new Sprites(sheet);
+        Ticker::Ref(m_sprites);
     }
-    int n = (int)state.range(0);
-    Video::InstallDrawHooks();
-    Ticker::SetDrawHooks(Video::BeginDraw, TimedGroupDone);
-    g_renderer->SetClearColor(vec4(0, 0, 0, 1));
-    Camera *camera = PushGameCamera();
-    TileSet *sheet = MakeSheet();
-    new Sprites(sheet, n);
-    // Upload, shaders and first buffers outside the measurement.
-    for (int i = 0; i < 3; ++i)
-    {
-        Ticker::RunGameTick();
-        Ticker::RunDrawTick();
-    }
-    QUB_GL(Finish);
 
-    Split split;
-    g_split = &split;
-    for (auto _ : state)
+    // The entities die at the next EndEntities.
+    ~SceneRig()
+    {
+        g_scene->PopCamera(m_camera);
+        Ticker::Unref(m_sprites);
+    }
+
+    // Then a few frames outside any measurement: upload, shaders, buffers.
+    void SetCount(int n)
+    {
+        m_sprites->SetCount(n);
+        for (int i = 0; i < 3; ++i)
+            Frame(nullptr);
+    }
+
+    // Game tick, draw tick, glFinish; the swap after it is not counted.
+    double Frame(Split *split)
     {
         Clock::time_point t0 = Clock::now();
         Ticker::RunGameTick();
@@ -207,25 +221,20 @@ void BM_SceneSprites(benchmark::State &state)
         Clock::time_point t2 = Clock::now();
         QUB_GL(Finish);
         Clock::time_point t3 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t3 - t0).count());
-        split.m_game.push_back(Ms(t0, t1));
-        split.m_gpu.push_back(Ms(t2, t3));
-        split.m_frame.push_back(Ms(t0, t3));
+        if (split)
+        {
+            split->m_game.push_back(Ms(t0, t1));
+            split->m_gpu.push_back(Ms(t2, t3));
+            split->m_frame.push_back(Ms(t0, t3));
+        }
         SDL_GL_SwapBuffers();
+        return Ms(t0, t3);
     }
-    g_split = nullptr;
 
-    Report(state, split.m_frame, n);
-    state.counters["game"] = Median(split.m_game);
-    state.counters["queue"] = Median(split.m_queue);
-    state.counters["render"] = Median(split.m_render);
-    state.counters["gpu"] = Median(split.m_gpu);
-
-    g_scene->PopCamera(camera);
-    bench::EndEntities();
-}
-BENCHMARK(BM_SceneSprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(60)
-    ->Unit(benchmark::kMillisecond);
+private:
+    Camera *m_camera;
+    Sprites *m_sprites;
+};
 
 char const *const kRawVertex =
     "#version 120\n"
@@ -275,6 +284,129 @@ void WriteQuads(Swarm const &swarm, TileSet const *ts, std::vector<float> &out)
     }
 }
 
+// The baseline, in plain GL: one buffer of N quads, one draw call a frame,
+// the scene's render state and an equivalent shader. With moving, the
+// quads move and the whole buffer is rewritten and uploaded every frame.
+class RawRig
+{
+public:
+    RawRig(TileSet *sheet, bool moving) : m_moving(moving), m_swarm(0), m_sheet(sheet)
+    {
+        m_program = glCreateProgram();
+        m_vs = Stage(GL_VERTEX_SHADER, kRawVertex);
+        m_fs = Stage(GL_FRAGMENT_SHADER, kRawFragment);
+        glAttachShader(m_program, m_vs);
+        glAttachShader(m_program, m_fs);
+        glLinkProgram(m_program);
+        m_pos = (GLuint)glGetAttribLocation(m_program, "in_Position");
+        m_tex = (GLuint)glGetAttribLocation(m_program, "in_TexCoord");
+        glGenBuffers(1, &m_vbo);
+    }
+
+    ~RawRig()
+    {
+        glDeleteBuffers(1, &m_vbo);
+        glDeleteProgram(m_program);
+        glDeleteShader(m_vs);
+        glDeleteShader(m_fs);
+    }
+
+    void SetCount(int n)
+    {
+        m_swarm = Swarm(n);
+        WriteQuads(m_swarm, m_sheet, m_quads);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(m_quads.size() * sizeof(float)), m_quads.data(),
+                     m_moving ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+    }
+
+    double Frame()
+    {
+        Clock::time_point t0 = Clock::now();
+        // The renderer's defaults hold the depth test and blending; the
+        // alpha test is the scene's.
+        g_renderer->SetClearColor(vec4(0, 0, 0, 1));
+        g_renderer->SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        if (m_moving)
+        {
+            m_swarm.Move();
+            WriteQuads(m_swarm, m_sheet, m_quads);
+            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(m_quads.size() * sizeof(float)), m_quads.data(),
+                         GL_STREAM_DRAW);
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, m_sheet->GetTexture()->GetName());
+        glUseProgram(m_program);
+        glUniformMatrix4fv(glGetUniformLocation(m_program, "u_mvp"), 1, GL_FALSE, m_mvp.Data());
+        glUniform1i(glGetUniformLocation(m_program, "in_Texture"), 0);
+        glEnableVertexAttribArray(m_pos);
+        glEnableVertexAttribArray(m_tex);
+        glVertexAttribPointer(m_pos, 3, GL_FLOAT, GL_FALSE, 20, (void const *)0);
+        glVertexAttribPointer(m_tex, 2, GL_FLOAT, GL_FALSE, 20, (void const *)12);
+        glDrawArrays(GL_TRIANGLES, 0, 6 * (GLsizei)m_swarm.m_pos.size());
+        glFinish();
+        Clock::time_point t1 = Clock::now();
+        // Leave GL as the engine expects it (not counted).
+        glDisableVertexAttribArray(m_pos);
+        glDisableVertexAttribArray(m_tex);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glDisable(GL_TEXTURE_2D);
+        g_renderer->SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
+        SDL_GL_SwapBuffers();
+        return Ms(t0, t1);
+    }
+
+private:
+    bool m_moving;
+    Swarm m_swarm;
+    TileSet const *m_sheet;
+    GLuint m_program, m_vs, m_fs, m_pos, m_tex, m_vbo = 0;
+    std::vector<float> m_quads;
+    mat4 m_mvp = mat4::ortho(-160, 160, -120, 120, -100, 100);
+};
+
+void Report(benchmark::State &state, std::vector<double> const &frames, int n)
+{
+    double ms = Median(frames);
+    state.counters["ms"] = ms;
+    state.counters["fps"] = ms > 0 ? 1000.0 / ms : 0.0;
+    state.counters["sprites"] = n;
+}
+
+void BM_SceneSprites(benchmark::State &state)
+{
+    if (!bench::OpenWindow())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    int n = (int)state.range(0);
+    TileSet *sheet = UploadedSheet();
+    Split split;
+    {
+        SceneRig rig(sheet);
+        rig.SetCount(n);
+        g_split = &split;
+        for (auto _ : state)
+            state.SetIterationTime(rig.Frame(&split) / 1000.0);
+        g_split = nullptr;
+    }
+    EndSheet(sheet);
+    Report(state, split.m_frame, n);
+    state.counters["game"] = Median(split.m_game);
+    state.counters["queue"] = Median(split.m_queue);
+    state.counters["render"] = Median(split.m_render);
+    state.counters["gpu"] = Median(split.m_gpu);
+}
+BENCHMARK(BM_SceneSprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+
 void RawGl(benchmark::State &state, bool moving)
 {
     if (!bench::OpenWindow())
@@ -283,81 +415,20 @@ void RawGl(benchmark::State &state, bool moving)
         return;
     }
     int n = (int)state.range(0);
-    Video::InstallDrawHooks();
-    TileSet *sheet = MakeSheet();
-    Ticker::RunGameTick();
-    Ticker::RunDrawTick(); // uploads the sheet
-
-    GLuint program = glCreateProgram();
-    GLuint vs = Stage(GL_VERTEX_SHADER, kRawVertex), fs = Stage(GL_FRAGMENT_SHADER, kRawFragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    GLint pos = glGetAttribLocation(program, "in_Position");
-    GLint tex = glGetAttribLocation(program, "in_TexCoord");
-    mat4 mvp = mat4::ortho(-160, 160, -120, 120, -100, 100);
-
-    Swarm swarm(n);
-    std::vector<float> quads;
-    WriteQuads(swarm, sheet, quads);
-    GLuint vbo = 0;
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(quads.size() * sizeof(float)), quads.data(),
-                 moving ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-
-    // The scene's render state: the renderer's defaults (depth test, alpha
-    // blending) and the alpha test, set once.
-    g_renderer->SetClearColor(vec4(0, 0, 0, 1));
-    g_renderer->SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, sheet->GetTexture()->GetName());
-
-    auto frame = [&]() {
-        if (moving)
-        {
-            swarm.Move();
-            WriteQuads(swarm, sheet, quads);
-            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(quads.size() * sizeof(float)), quads.data(), GL_STREAM_DRAW);
-        }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program);
-        glUniformMatrix4fv(glGetUniformLocation(program, "u_mvp"), 1, GL_FALSE, mvp.Data());
-        glUniform1i(glGetUniformLocation(program, "in_Texture"), 0);
-        glEnableVertexAttribArray((GLuint)pos);
-        glEnableVertexAttribArray((GLuint)tex);
-        glVertexAttribPointer((GLuint)pos, 3, GL_FLOAT, GL_FALSE, 20, (void const *)0);
-        glVertexAttribPointer((GLuint)tex, 2, GL_FLOAT, GL_FALSE, 20, (void const *)12);
-        glDrawArrays(GL_TRIANGLES, 0, 6 * n);
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i)
-        frame();
-
+    TileSet *sheet = UploadedSheet();
     std::vector<double> frames;
-    for (auto _ : state)
     {
-        Clock::time_point t0 = Clock::now();
-        frame();
-        Clock::time_point t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        frames.push_back(Ms(t0, t1));
-        SDL_GL_SwapBuffers();
+        RawRig rig(sheet, moving);
+        rig.SetCount(n);
+        for (auto _ : state)
+        {
+            double ms = rig.Frame();
+            state.SetIterationTime(ms / 1000.0);
+            frames.push_back(ms);
+        }
     }
+    EndSheet(sheet);
     Report(state, frames, n);
-
-    // Back to what the renderer's cache believes.
-    glDisableVertexAttribArray((GLuint)pos);
-    glDisableVertexAttribArray((GLuint)tex);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(1, &vbo);
-    glUseProgram(0);
-    glDeleteProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    g_renderer->SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
-    glDisable(GL_TEXTURE_2D);
-    bench::EndEntities();
 }
 
 void BM_RawGlStatic(benchmark::State &state) { RawGl(state, false); }
@@ -367,6 +438,55 @@ BENCHMARK(BM_RawGlStatic)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->I
 BENCHMARK(BM_RawGlMoving)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 
+// The most sprites each way draws within 1/60 s (median frame), over a
+// sweep of counts 250 apart. The three ways are set up side by side and
+// take turns frame by frame, so a busy machine slows them alike.
+void BM_SpritesAt60fps(benchmark::State &state)
+{
+    if (!bench::OpenWindow())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    constexpr double kBudget = 1000.0 / 60.0;
+    TileSet *sheet = UploadedSheet();
+    {
+        SceneRig scene(sheet);
+        RawRig still(sheet, false), moving(sheet, true);
+        for (auto _ : state)
+        {
+            int best[3] = {0, 0, 0};
+            for (int n = 250; n <= 8000; n += 250)
+            {
+                scene.SetCount(n);
+                still.SetCount(n);
+                moving.SetCount(n);
+                std::vector<double> ms[3];
+                for (int i = 0; i < 21; ++i)
+                {
+                    ms[0].push_back(scene.Frame(nullptr));
+                    ms[1].push_back(still.Frame());
+                    ms[2].push_back(moving.Frame());
+                }
+                int fit = 0;
+                for (int way = 0; way < 3; ++way)
+                    if (Median(ms[way]) <= kBudget)
+                    {
+                        best[way] = n;
+                        ++fit;
+                    }
+                if (!fit)
+                    break;
+            }
+            state.counters["scene"] = best[0];
+            state.counters["raw_static"] = best[1];
+            state.counters["raw_moving"] = best[2];
+        }
+    }
+    EndSheet(sheet);
+}
+BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_SceneBuildBatch(benchmark::State &state)
 {
     if (!bench::OpenWindow())
@@ -375,10 +495,7 @@ void BM_SceneBuildBatch(benchmark::State &state)
         return;
     }
     int n = (int)state.range(0);
-    Video::InstallDrawHooks();
-    TileSet *sheet = MakeSheet();
-    Ticker::RunGameTick();
-    Ticker::RunDrawTick(); // uploads the sheet
+    TileSet *sheet = UploadedSheet();
 
     // A scene of its own without a camera: its Render only empties the
     // list, so nothing here reaches GL.
@@ -402,7 +519,7 @@ void BM_SceneBuildBatch(benchmark::State &state)
     }
     state.counters["per_tile"] = benchmark::Counter((double)n * (double)state.iterations(),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    bench::EndEntities();
+    EndSheet(sheet);
 }
 BENCHMARK(BM_SceneBuildBatch)->Arg(1000)->Arg(50000);
 
