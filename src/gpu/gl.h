@@ -26,7 +26,8 @@ namespace qub::Gl
     X(GetProgramInfoLog) X(GetProgramiv) X(ValidateProgram) X(GetActiveAttrib)           \
     X(GetAttribLocation) X(GetUniformLocation) X(UseProgram)                             \
     X(Uniform1i) X(Uniform1f) X(Uniform2fv) X(UniformMatrix4fv)                          \
-    X(GenBuffers) X(BindBuffer) X(BufferData) X(DeleteBuffers) X(DeleteTextures)         \
+    X(GenBuffers) X(BindBuffer) X(BufferData) X(DeleteBuffers)                          \
+    X(GenTextures) X(BindTexture) X(TexParameteri) X(TexImage2D) X(DeleteTextures)       \
     X(EnableVertexAttribArray) X(DisableVertexAttribArray) X(VertexAttribPointer)        \
     X(VertexAttribIPointer) X(DrawArrays)                                                \
     X(ReadBuffer) X(ReadPixels) X(PixelStorei) X(Finish)

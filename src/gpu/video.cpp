@@ -3,6 +3,7 @@
 #include "gpu/gl.h"
 #include "gpu/gpurelease.h"
 #include "gpu/renderer.h"
+#include "scene.h"
 #include "ticker.h"
 
 namespace qub
@@ -11,18 +12,28 @@ namespace qub
 namespace
 {
 
-// Before draw group 5 of every frame.
-void BeginDraw()
+void ReleaseSceneCamera()
+{
+    if (g_scene)
+        g_scene->ReleaseDefaultCamera();
+}
+
+} // namespace
+
+void Video::BeginDraw()
 {
     // What the game thread let go of since the last frame.
     GpuRelease::Flush();
+    if (g_scene)
+        g_scene->Reset();
     QUB_GL(Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// After each draw group: where the batched sprites of the group get drawn.
-void DrawGroupDone(int) {}
-
-} // namespace
+void Video::DrawGroupDone(int)
+{
+    if (g_scene)
+        g_scene->Render();
+}
 
 void Video::Setup(ivec2 size)
 {
@@ -30,6 +41,8 @@ void Video::Setup(ivec2 size)
     // new context, whose state the old cache does not describe.
     delete g_renderer;
     g_renderer = new Renderer(size);
+    delete g_scene;
+    g_scene = new Scene(size.x, size.y);
 
     // Outside the cache; both agree with its defaults.
     QUB_GL(Enable, GL_CULL_FACE);
@@ -38,6 +51,10 @@ void Video::Setup(ivec2 size)
     InstallDrawHooks();
 }
 
-void Video::InstallDrawHooks() { Ticker::SetDrawHooks(BeginDraw, DrawGroupDone); }
+void Video::InstallDrawHooks()
+{
+    Ticker::SetDrawHooks(BeginDraw, DrawGroupDone);
+    Ticker::SetShutdownHook(ReleaseSceneCamera);
+}
 
 } // namespace qub

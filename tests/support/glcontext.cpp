@@ -11,6 +11,7 @@
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
 #include "gpu/video.h"
+#include "scene.h"
 #include "ticker.h"
 
 namespace qub::test
@@ -31,6 +32,17 @@ int KeepLoaded(dl_phdr_info *info, size_t, void *)
     if (info->dlpi_name && info->dlpi_name[0])
         dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
+}
+
+// Lets the scene's own camera go and runs the game ticks that end it:
+// before each test, and at exit, before the ticker's teardown counts what
+// is left.
+void ReleaseSceneCamera()
+{
+    if (g_scene)
+        g_scene->ReleaseDefaultCamera();
+    for (int i = 0; i < 3 && Ticker::EntityCount(); ++i)
+        Ticker::RunGameTick();
 }
 
 } // namespace
@@ -63,6 +75,7 @@ bool GlContext::Open()
     dl_iterate_phdr(KeepLoaded, nullptr);
     Video::Setup(ivec2(video->w, video->h));
     atexit(SDL_Quit);
+    atexit(ReleaseSceneCamera);
 
     g_failed = false;
     g_open = true;
@@ -71,9 +84,13 @@ bool GlContext::Open()
 
 void GlContext::ResetState()
 {
+    // The scene's own camera is the one entity a test may leave behind.
+    ReleaseSceneCamera();
     Ticker::ResetForTest();
     Video::InstallDrawHooks();
     *g_renderer = Renderer(Size());
+    delete g_scene;
+    g_scene = new Scene(kWidth, kHeight);
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     GLint attribs = 0;

@@ -23,10 +23,11 @@ public:
     static bool Open();
     static ivec2 Size() { return ivec2(kWidth, kHeight); }
 
-    // Back to the state right after Video::Setup: an empty ticker (reset
-    // for tests, so no entity may be left) with the video draw hooks, the
-    // renderer's defaults sent again, no program and no array buffer bound,
-    // no attribute array enabled, GL call counters at 0.
+    // Back to the state right after Video::Setup: a ticker reset for tests
+    // (no entity but the scene's own camera may be left) with the video
+    // draw hooks, the renderer's defaults sent again, a fresh scene whose
+    // camera is the ticker's one (pending) entity, no program and no array
+    // buffer bound, no attribute array enabled, GL call counters at 0.
     static void ResetState();
 
     // "llvmpipe", "softpipe"...: the first word of GL_RENDERER.
