@@ -6,8 +6,8 @@ there (files, the command's link, the desktop entry, the icons), copies the
 staged tree to another place, uninstalls the staging copy (nothing may be
 left), then starts the copy through its command on the PATH, under the
 display in $DISPLAY (see scripts/with-xvfb). The build-time data
-directories of the source tree are hidden from the game where a private
-mount namespace can be had, so every file it reads is the installed one.
+source and build trees are hidden from the game where a private mount
+namespace can be had, so every file it reads is the installed one.
 
 Checked on the running game: its first data directory is its own folder,
 no image failed to load, the title screen shows the real font (once the
@@ -281,11 +281,20 @@ def game_uses(source, text):
 
 def play(args, prefix, work, sheet, font):
     log_path = os.path.join(work, "game.log")
-    hidden = [os.path.join(args.source, "src"), os.path.join(args.source, "games", "brevandor")]
-    wrapper = hiding_command(hidden)
-    if wrapper is None:
-        print("NOTE: no private mount namespace here; the source tree's data stays visible to the game")
-        wrapper = []
+    # The whole source tree (the build-time data directories are in it) and
+    # the build tree, unless the copy itself lives in one of them.
+    def within(path, folder):
+        return path == folder or path.startswith(folder + os.sep)
+
+    trees = [os.path.realpath(args.source), os.path.realpath(args.build)]
+    hidden = []
+    for d in sorted(trees, key=len):
+        if not within(os.path.realpath(work), d) and not any(within(d, h) for h in hidden):
+            hidden.append(d)
+    wrapper = hiding_command(hidden) if hidden else None
+    if wrapper is None or not all(any(within(t, h) for h in hidden) for t in trees):
+        print("NOTE: the game may still read from the source or build tree")
+    wrapper = wrapper or []
     command = os.path.join(prefix, "bin", "brevandor")
     with open(log_path, "w") as log:
         game = subprocess.Popen(wrapper + [command], stdout=subprocess.DEVNULL, stderr=log, cwd=work)
@@ -343,6 +352,9 @@ def play(args, prefix, work, sheet, font):
     check("DEBUG: data dir 1/3: \u201c%s\u201d" % own in lines, "the first data directory is not %s:\n%s" % (own, log))
     failed = [l for l in lines if "could not load" in l or "error loading" in l or "assertion at" in l]
     check(not failed, "the installed game failed to load data:\n" + "\n".join(failed))
+    scripts = [l for l in lines if l.startswith("DEBUG: loading Lua file ")]
+    foreign = [l for l in scripts if not l[len("DEBUG: loading Lua file "):].startswith(own)]
+    check(not foreign, "the installed game ran a script from outside its folder:\n" + "\n".join(foreign))
     check(any(l.endswith("frames required to quit") for l in lines), "the game did not wind down:\n" + log)
 
 

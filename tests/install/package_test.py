@@ -129,7 +129,7 @@ def check_package(deb, work):
     check(files == FILES, "package files differ:\n  extra: %s\n  missing: %s"
           % (sorted(files - FILES), sorted(FILES - files)))
     dirs = {p for p, (mode, _, _) in listing.items() if mode.startswith("d")}
-    check(LIBDIR not in FILES and LIBDIR in dirs, "no %s directory" % LIBDIR)
+    check(LIBDIR in dirs, "no %s directory" % LIBDIR)
     for path, (mode, owner, target) in listing.items():
         check(owner == "root/root", "%s is owned by %s" % (path, owner))
     mode, _, target = listing["usr/bin/brevandor"]
