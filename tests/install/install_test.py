@@ -5,12 +5,13 @@ Installs the build into a staging folder with DESTDIR, checks what landed
 there (files, the command's link, the desktop entry, the icons), copies the
 staged tree to another place, uninstalls the staging copy (nothing may be
 left), then starts the copy through its command on the PATH, under the
-display in $DISPLAY (see scripts/with-xvfb). The build-time data
-source and build trees are hidden from the game where a private mount
-namespace can be had, so every file it reads is the installed one.
+display in $DISPLAY (see scripts/with-xvfb). The source and build trees
+(the build-time data directories among them) are hidden from the game
+where a private mount namespace can be had, so every file it reads is the
+installed one.
 
 Checked on the running game: its first data directory is its own folder,
-no image failed to load, the title screen shows the real font (once the
+no image failed to load, no start-up script came from elsewhere, the title screen shows the real font (once the
 game has its title screen), a started game shows the ship sprite (once the
 game loads its sprite sheet), and closing the window ends it with status 0.
 
