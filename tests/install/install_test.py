@@ -208,6 +208,8 @@ def check_desktop_entry(path):
     check(entry.get("Exec") == "brevandor", "desktop entry: Exec is not the command on the PATH")
     check(entry.get("Icon") == "brevandor", "desktop entry: Icon is not the installed icon's name")
     check("Game" in entry.get("Categories", "").split(";"), "desktop entry: not in the Game category")
+    if shutil.which("desktop-file-validate"):
+        run(["desktop-file-validate", path])
 
 
 def check_icon(path, size, ship):
