@@ -32,7 +32,7 @@ test-tsan: deps
 	@ctest --preset tsan -j$(JOBS)
 
 bench: build
-	@build/release/bench/qub_bench
+	@scripts/with-xvfb build/release/bench/qub_bench
 
 # Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
 # by `make uninstall` with the same PREFIX and DESTDIR. `make package`

@@ -45,6 +45,7 @@ struct TickerData
     int m_pokebudget = 0;
     Ticker::BeginDrawFn m_begindraw = nullptr;
     Ticker::GroupDoneFn m_groupdone = nullptr;
+    Ticker::ShutdownFn m_shutdown = nullptr;
 };
 
 TickerData g_ticker QUB_STATIC_INIT(QUB_INIT_TICKER);
@@ -312,6 +313,8 @@ void Ticker::Shutdown()
     }
     t.m_quitframe = t.m_frame;
     t.m_quitting = 1;
+    if (t.m_shutdown)
+        t.m_shutdown();
 }
 
 int Ticker::Frame() { return g_ticker.m_frame.load(std::memory_order_relaxed); }
@@ -323,6 +326,8 @@ void Ticker::SetDrawHooks(BeginDrawFn begin, GroupDoneFn group)
     g_ticker.m_begindraw = begin;
     g_ticker.m_groupdone = group;
 }
+
+void Ticker::SetShutdownHook(ShutdownFn hook) { g_ticker.m_shutdown = hook; }
 
 void Ticker::RunGameTick()
 {
@@ -367,6 +372,7 @@ void Ticker::ResetForTest()
     t.m_pokebudget = 0;
     t.m_begindraw = nullptr;
     t.m_groupdone = nullptr;
+    t.m_shutdown = nullptr;
 }
 
 float Ticker::DeltaTime() { return g_ticker.m_deltatime; }

@@ -40,6 +40,12 @@ public:
     using BeginDrawFn = void (*)();
     using GroupDoneFn = void (*)(int group);
     static void SetDrawHooks(BeginDrawFn begin, GroupDoneFn group);
+    // Called at the end of every Shutdown, on the thread that called it: a
+    // facility that holds an entity for the whole run (the scene's own
+    // camera) lets go of it there, so the entity dies with the others
+    // instead of being poked. Null does nothing.
+    using ShutdownFn = void (*)();
+    static void SetShutdownHook(ShutdownFn hook);
 
     // Deterministic driving for tests, on one thread; the program never
     // calls these.
@@ -48,7 +54,7 @@ public:
     // Stops the game thread started by Setup (teardown does it otherwise).
     static void StopGameThread();
     // Back to the state after static initialisation (game thread stopped,
-    // draw hooks cleared); no entity may be left.
+    // draw and shutdown hooks cleared); no entity may be left.
     static void ResetForTest();
     static float DeltaTime();
     static float Bias();

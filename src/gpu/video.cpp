@@ -1,7 +1,9 @@
 #include "gpu/video.h"
 
-#include <GL/gl.h>
-
+#include "gpu/gl.h"
+#include "gpu/gpurelease.h"
+#include "gpu/renderer.h"
+#include "scene.h"
 #include "ticker.h"
 
 namespace qub
@@ -10,17 +12,49 @@ namespace qub
 namespace
 {
 
-void BeginDraw()
+void ReleaseSceneCamera()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (g_scene)
+        g_scene->ReleaseDefaultCamera();
 }
 
 } // namespace
 
+void Video::BeginDraw()
+{
+    // What the game thread let go of since the last frame.
+    GpuRelease::Flush();
+    if (g_scene)
+        g_scene->Reset();
+    QUB_GL(Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Video::DrawGroupDone(int)
+{
+    if (g_scene)
+        g_scene->Render();
+}
+
 void Video::Setup(ivec2 size)
 {
-    glViewport(0, 0, size.x, size.y);
-    Ticker::SetDrawHooks(BeginDraw, nullptr);
+    // The program calls this once. A test that opens a second window gets a
+    // new context, whose state the old cache does not describe.
+    delete g_renderer;
+    g_renderer = new Renderer(size);
+    delete g_scene;
+    g_scene = new Scene(size.x, size.y);
+
+    // Outside the cache; both agree with its defaults.
+    QUB_GL(Enable, GL_CULL_FACE);
+    QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
+
+    InstallDrawHooks();
+}
+
+void Video::InstallDrawHooks()
+{
+    Ticker::SetDrawHooks(BeginDraw, DrawGroupDone);
+    Ticker::SetShutdownHook(ReleaseSceneCamera);
 }
 
 } // namespace qub

@@ -1,4 +1,9 @@
-// Video set-up, once, on the main thread right after the GL context exists.
+// Video set-up, once, on the main thread right after the GL context exists:
+// creates the Renderer and the Scene and installs what the ticker's draw
+// pass does around the draw groups.
+//
+// The one place where the GPU layer reaches up to the scene: the draw pass
+// renders it, so its set-up belongs here.
 #pragma once
 
 #include "math/vector.h"
@@ -9,7 +14,19 @@ namespace qub
 class Video
 {
 public:
+    // size: the window surface's width and height in pixels.
     static void Setup(ivec2 size);
+    // What the ticker's draw pass does before and after the draw groups,
+    // and the scene's release of its own camera when quitting begins.
+    // Setup installs them; tests whose ticker reset dropped them put them
+    // back.
+    static void InstallDrawHooks();
+
+    // The hooks themselves, for tests that wrap them. Before draw group 5:
+    // pending GPU releases, the scene's reset, the clear.
+    static void BeginDraw();
+    // After each draw group: the scene renders what the group queued.
+    static void DrawGroupDone(int group);
 };
 
 } // namespace qub

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/string.h"
+#include "gpu/renderer.h"
 #include "input/d3d9input.h"
 #include "ticker.h"
 
@@ -141,9 +142,12 @@ InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
 
 float SdlInput::ViewportHeight() const
 {
-    // The renderer's viewport is the whole window, so the window's height
-    // stands in for it until the renderer can be asked.
-    return m_height;
+    // Without a renderer (tests of the backend alone) the viewport would be
+    // the whole window.
+    if (!g_renderer)
+        return m_height;
+    ibox2 v = g_renderer->GetViewport();
+    return (float)(v.B.y - v.A.y);
 }
 
 void SdlInput::TickDraw(float seconds)

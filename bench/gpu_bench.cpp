@@ -1,0 +1,113 @@
+// GPU costs: a frame of the game's effects (the starfield and ten
+// explosions) at 640x480, GPU work included, and a shader creation that hits
+// the cache. Needs a display (make bench provides one).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "explosion.h"
+#include "gpu/gl.h"
+#include "gpu/shader.h"
+#include "gpu/video.h"
+#include "starfield.h"
+#include "ticker.h"
+
+using namespace qub;
+
+namespace
+{
+
+bool OpenWindow()
+{
+    static int state = 0; // 0 not tried, 1 open, -1 failed
+    if (state)
+        return state > 0;
+    state = -1;
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Surface *video = SDL_SetVideoMode(640, 480, 0, SDL_OPENGL);
+    if (!video)
+        return false;
+    Video::Setup(ivec2(video->w, video->h));
+    state = 1;
+    return true;
+}
+
+void EndEntities()
+{
+    Ticker::Shutdown();
+    for (int i = 0; i < 64 && Ticker::EntityCount(); ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    Ticker::ResetForTest();
+}
+
+void BM_EffectsFrame(benchmark::State &state)
+{
+    if (!OpenWindow())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    new Starfield(nullptr);
+    Ticker::RunGameTick();
+    for (int i = 0; i < 10; ++i)
+    {
+        Explosion *e = new Explosion(nullptr);
+        e->m_position = vec3(-135.0f + 30.0f * (float)i, (i % 2) ? 40.0f : -40.0f, 0.0f);
+    }
+    Ticker::RunGameTick();
+    // Build the GPU objects outside the measurement.
+    Ticker::RunDrawTick();
+    QUB_GL(Finish);
+
+    std::vector<double> ms;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+        QUB_GL(Finish);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000.0);
+        SDL_GL_SwapBuffers();
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    EndEntities();
+}
+BENCHMARK(BM_EffectsFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+char const *const kSource =
+    "[vert.glsl]\n#version 130\nin vec2 in_Position;\nvoid main()\n{\n"
+    "    gl_Position = vec4(in_Position, 0.0, 1.0);\n}\n"
+    "[frag.glsl]\n#version 130\nvoid main()\n{\n    gl_FragColor = vec4(1.0);\n}\n";
+
+void BM_ShaderCreateCacheHit(benchmark::State &state)
+{
+    if (!OpenWindow())
+    {
+        state.SkipWithError("no display");
+        return;
+    }
+    Shader *first = Shader::Create(kSource);
+    for (auto _ : state)
+    {
+        Shader *s = Shader::Create(kSource);
+        benchmark::DoNotOptimize(s);
+        if (s != first)
+            state.SkipWithError("cache missed");
+    }
+}
+BENCHMARK(BM_ShaderCreateCacheHit);
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "explosion.h"
+
+#include <cstring>
+
+using namespace qub;
+
+namespace
+{
+
+static_assert(sizeof(vec2) == 8, "the quad goes to GL as pairs of floats");
+
+// Two triangles covering clip space, wound to survive the default culling.
+vec2 const kQuad[] = {
+    vec2(-1, 1), vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, -1), vec2(1, 1),
+};
+
+char const *const kExplosionSource =
+    "[vert.glsl]\n"
+    "#version 120\n"
+    "uniform float u_time;\n"
+    "attribute vec2 in_Position;\n"
+    "varying vec2 pass_pos;\n"
+    "vec2 screen = vec2(320.0, 240.0);\n"
+    "void main(void)\n"
+    "{\n"
+    "    pass_pos.xy = in_Position * screen / 2.0;\n"
+    "    gl_Position = vec4(in_Position, 0.0, 1.0);\n"
+    "}\n"
+    "[frag.glsl]\n"
+    "#version 120\n"
+    "#if defined GL_ES\n"
+    "precision highp float;\n"
+    "#endif\n"
+    "uniform float u_time;\n"
+    "uniform vec2 u_center;\n"
+    "varying vec2 pass_pos;\n"
+    "vec2 screen = vec2(320.0, 240.0);\n"
+    "float rand(vec2 co)\n"
+    "{\n"
+    "    return fract(sin(dot(co.xy, vec2(.129898, .78233))) * 43758.5453);\n"
+    "}\n"
+    "void main(void)\n"
+    "{\n"
+    "    float part_per_rad = 128.0; //500.0 / 6.28318530718;\n"
+    "    vec2 pos = pass_pos - u_center;\n"
+    "    float base_angle = floor(part_per_rad * atan(pos.y, pos.x)) / part_per_rad;\n"
+    "    float red = 0.0, green = 0.0, alpha = 0.0;\n"
+    "    if (length(pos) > 50.0)\n"
+    "        discard;\n"
+    "    float angle = base_angle - 16.0 / part_per_rad;\n"
+    "    for (int i = -16; i <= 16; ++i)\n"
+    "    {\n"
+    "        float speed = mix(30.0, 120.0, rand(vec2(angle, 0.0)));\n"
+    "        float travel = speed * u_time;\n"
+    "        vec2 real_pos = travel * vec2(cos(angle), sin(angle));\n"
+    "        float dist = max(abs(pos.x - real_pos.x), abs(pos.y - real_pos.y));\n"
+    "        if (dist <= 1.0)\n"
+    "        {\n"
+    "            float new_alpha = 1.0 / (1.0 + u_time * (2.0 + rand(vec2(angle, 1.0))));\n"
+    "            if (new_alpha > alpha)\n"
+    "            {\n"
+    "                alpha = new_alpha;\n"
+    "                red = mix(0.8, 1.0, rand(vec2(angle, 2.0)));\n"
+    "                green = mix(0.5, 0.8, rand(vec2(angle, 3.0)));\n"
+    "            }\n"
+    "        }\n"
+    "        angle += 1.0 / part_per_rad;\n"
+    "    }\n"
+    "    alpha = alpha > 0.5 ? 1.0 : 0.0;\n"
+    "    gl_FragColor = vec4(red, green, 0.0, alpha);\n"
+    "}\n";
+
+// The game's camera offset is zero for the whole of a game; without a game
+// there is none to read.
+vec3 CameraOffset(Game *) { return vec3::zero; }
+
+} // namespace
+
+Explosion::Explosion(Game *game) : m_game(game)
+{
+    for (vec2 const &corner : kQuad)
+        m_vertices.Push(corner);
+}
+
+Explosion::~Explosion()
+{
+    delete m_vdecl;
+    delete m_buffer;
+}
+
+void Explosion::TickDraw(float seconds)
+{
+    WorldEntity::TickDraw(seconds);
+    m_time += seconds;
+
+    if (!m_ready)
+    {
+        m_shader = Shader::Create(kExplosionSource);
+        m_coord = m_shader->GetAttribLocation(VertexUsage::Position, 0);
+        m_uni_time = m_shader->GetUniformLocation("u_time");
+        m_uni_center = m_shader->GetUniformLocation("u_center");
+        m_vdecl = new VertexDeclaration(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
+        int bytes = m_vertices.Count() * (int)sizeof(vec2);
+        m_buffer = new VertexBuffer(bytes);
+        memcpy(m_buffer->Lock(), m_vertices.Data(), (size_t)bytes);
+        m_buffer->Unlock();
+        m_ready = true;
+    }
+
+    m_shader->Bind();
+    m_shader->SetUniform(m_uni_time, m_time);
+    vec3 camera = CameraOffset(m_game);
+    m_shader->SetUniform(m_uni_center, vec2(m_position.x - camera.x, m_position.y - camera.y));
+    m_vdecl->SetStream(m_buffer, m_coord);
+    m_vdecl->Draw(PrimitiveType::Triangles, 2);
+    m_vdecl->Unbind();
+}

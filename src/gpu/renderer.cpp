@@ -1,0 +1,313 @@
+#include "gpu/renderer.h"
+
+#include <cstdlib>
+
+#include "base/assert.h"
+#include "gpu/gl.h"
+#include "log.h"
+#include "ticker.h"
+
+namespace qub
+{
+
+Renderer *g_renderer = nullptr;
+
+namespace
+{
+
+// Indexed by the AlphaFunc / DepthFunc code; 0 has no comparison.
+GLenum const kCompare[] = {
+    0, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS,
+};
+
+// Indexed by the BlendFunc code; 0 means blending off.
+GLenum const kBlend[] = {
+    0,
+    GL_ZERO,
+    GL_ONE,
+    GL_SRC_COLOR,
+    GL_ONE_MINUS_SRC_COLOR,
+    GL_DST_COLOR,
+    GL_ONE_MINUS_DST_COLOR,
+    GL_SRC_ALPHA,
+    GL_ONE_MINUS_SRC_ALPHA,
+    GL_DST_ALPHA,
+    GL_ONE_MINUS_DST_ALPHA,
+    GL_CONSTANT_COLOR,
+    GL_ONE_MINUS_CONSTANT_COLOR,
+    GL_CONSTANT_ALPHA,
+    GL_ONE_MINUS_CONSTANT_ALPHA,
+};
+
+bool IsComparison(int32_t code) { return code >= 1 && code <= 8; }
+
+GLenum BlendFactor(BlendFunc f, GLenum fallback)
+{
+    int32_t code = (int32_t)f;
+    return code >= 1 && code <= 14 ? kBlend[code] : fallback;
+}
+
+} // namespace
+
+Renderer::Renderer(ivec2 size)
+{
+    QUB_ASSERT(!Ticker::IsGameThread());
+
+    GLenum err = glewInit();
+    if (err != GLEW_OK)
+    {
+        Log::Error("cannot initialise GLEW: %s\n", (char const *)glewGetErrorString(err));
+        exit(1);
+    }
+
+    // Each cached value starts different from its default, so every default
+    // reaches GL whatever state the driver started in.
+    m_viewport = ibox2(0, 0, 0, 0);
+    SetViewport(ibox2(ivec2(0, 0), size));
+
+    m_clear_color = vec4(-1.0f);
+    SetClearColor(vec4(0.1f, 0.2f, 0.3f, 1.0f));
+
+    m_clear_depth = -1.0f;
+    SetClearDepth(1.0f);
+
+    m_alpha_func = AlphaFunc::Never;
+    m_alpha_value = -1.0f;
+    SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
+
+    m_blend_src = BlendFunc::Disabled;
+    m_blend_dst = BlendFunc::Disabled;
+    SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
+
+    m_depth_func = DepthFunc::Disabled;
+    SetDepthFunc(DepthFunc::LessOrEqual);
+
+    m_depth_mask = 0;
+    SetDepthMask(true);
+
+    m_cull_mode = CullMode::None;
+    SetCullMode(CullMode::Clockwise);
+
+    m_polygon_mode = PolygonMode::Point;
+    SetPolygonMode(PolygonMode::Fill);
+
+    QUB_GL(Hint, GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+void Renderer::SetViewport(ibox2 v)
+{
+    if (v.A == m_viewport.A && v.B == m_viewport.B)
+        return;
+    QUB_GL(Viewport, v.A.x, v.A.y, v.B.x - v.A.x, v.B.y - v.A.y);
+    m_viewport = v;
+}
+
+void Renderer::SetClearColor(vec4 c)
+{
+    // NaN never compares equal, so such a colour is sent every time.
+    if (c == m_clear_color)
+        return;
+    QUB_GL(ClearColor, c.x, c.y, c.z, c.w);
+    m_clear_color = c;
+}
+
+void Renderer::SetClearDepth(float d)
+{
+    if (d == m_clear_depth)
+        return;
+    QUB_GL(ClearDepth, d);
+    m_clear_depth = d;
+}
+
+void Renderer::SetAlphaFunc(AlphaFunc f, float v)
+{
+    if (f == m_alpha_func && v == m_alpha_value)
+        return;
+    int32_t code = (int32_t)f;
+    if (IsComparison(code))
+        QUB_GL(AlphaFunc, kCompare[code], v);
+    if (code != 0)
+        QUB_GL(Enable, GL_ALPHA_TEST);
+    else
+        QUB_GL(Disable, GL_ALPHA_TEST);
+    m_alpha_func = f;
+    m_alpha_value = v;
+}
+
+void Renderer::SetBlendFunc(BlendFunc s, BlendFunc d)
+{
+    if (s == m_blend_src && d == m_blend_dst)
+        return;
+    if (s != BlendFunc::Disabled)
+    {
+        QUB_GL(Enable, GL_BLEND);
+        QUB_GL(BlendFunc, BlendFactor(s, GL_ONE), BlendFactor(d, GL_ZERO));
+    }
+    else
+        QUB_GL(Disable, GL_BLEND);
+    m_blend_src = s;
+    m_blend_dst = d;
+}
+
+void Renderer::SetDepthFunc(DepthFunc f)
+{
+    if (f == m_depth_func)
+        return;
+    int32_t code = (int32_t)f;
+    if (IsComparison(code))
+        QUB_GL(DepthFunc, kCompare[code]);
+    if (code != 0)
+        QUB_GL(Enable, GL_DEPTH_TEST);
+    else
+        QUB_GL(Disable, GL_DEPTH_TEST);
+    m_depth_func = f;
+}
+
+void Renderer::SetDepthMask(bool m)
+{
+    if ((int32_t)m == m_depth_mask)
+        return;
+    QUB_GL(DepthMask, m ? GL_TRUE : GL_FALSE);
+    m_depth_mask = m;
+}
+
+void Renderer::SetCullMode(CullMode c)
+{
+    if (c == m_cull_mode)
+        return;
+    switch (c)
+    {
+    case CullMode::None:
+        QUB_GL(Disable, GL_CULL_FACE);
+        break;
+    case CullMode::Clockwise:
+        QUB_GL(Enable, GL_CULL_FACE);
+        QUB_GL(CullFace, GL_FRONT);
+        QUB_GL(FrontFace, GL_CW);
+        break;
+    case CullMode::CounterClockwise:
+        QUB_GL(Enable, GL_CULL_FACE);
+        QUB_GL(CullFace, GL_FRONT);
+        QUB_GL(FrontFace, GL_CCW);
+        break;
+    default:
+        break;
+    }
+    m_cull_mode = c;
+}
+
+void Renderer::SetPolygonMode(PolygonMode p)
+{
+    if (p == m_polygon_mode)
+        return;
+    switch (p)
+    {
+    case PolygonMode::Fill:
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    case PolygonMode::Line:
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    case PolygonMode::Point:
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    default:
+        break;
+    }
+    m_polygon_mode = p;
+}
+
+namespace
+{
+
+template <typename T>
+void Save(T &slot, uint8_t &saved, T current)
+{
+    if (!saved)
+    {
+        slot = current;
+        saved = 1;
+    }
+}
+
+} // namespace
+
+void RenderContext::SetViewport(ibox2 v)
+{
+    Save(m_viewport.m_value, m_viewport.m_saved, g_renderer->GetViewport());
+    g_renderer->SetViewport(v);
+}
+
+void RenderContext::SetClearColor(vec4 c)
+{
+    Save(m_clear_color.m_value, m_clear_color.m_saved, g_renderer->GetClearColor());
+    g_renderer->SetClearColor(c);
+}
+
+void RenderContext::SetClearDepth(float d)
+{
+    Save(m_clear_depth.m_value, m_clear_depth.m_saved, g_renderer->GetClearDepth());
+    g_renderer->SetClearDepth(d);
+}
+
+void RenderContext::SetAlphaFunc(AlphaFunc f, float v)
+{
+    Save(m_alpha_func.m_value, m_alpha_func.m_saved, g_renderer->GetAlphaFunc());
+    Save(m_alpha_value.m_value, m_alpha_value.m_saved, g_renderer->GetAlphaValue());
+    g_renderer->SetAlphaFunc(f, v);
+}
+
+void RenderContext::SetBlendFunc(BlendFunc s, BlendFunc d)
+{
+    Save(m_blend_src.m_value, m_blend_src.m_saved, g_renderer->GetBlendFuncSrc());
+    Save(m_blend_dst.m_value, m_blend_dst.m_saved, g_renderer->GetBlendFuncDst());
+    g_renderer->SetBlendFunc(s, d);
+}
+
+void RenderContext::SetDepthFunc(DepthFunc f)
+{
+    Save(m_depth_func.m_value, m_depth_func.m_saved, g_renderer->GetDepthFunc());
+    g_renderer->SetDepthFunc(f);
+}
+
+void RenderContext::SetDepthMask(bool m)
+{
+    Save(m_depth_mask.m_value, m_depth_mask.m_saved, g_renderer->GetDepthMask());
+    g_renderer->SetDepthMask(m);
+}
+
+void RenderContext::SetCullMode(CullMode c)
+{
+    Save(m_cull_mode.m_value, m_cull_mode.m_saved, g_renderer->GetCullMode());
+    g_renderer->SetCullMode(c);
+}
+
+void RenderContext::SetPolygonMode(PolygonMode p)
+{
+    Save(m_polygon_mode.m_value, m_polygon_mode.m_saved, g_renderer->GetPolygonMode());
+    g_renderer->SetPolygonMode(p);
+}
+
+RenderContext::~RenderContext()
+{
+    if (m_viewport.m_saved)
+        g_renderer->SetViewport(m_viewport.m_value);
+    if (m_clear_color.m_saved)
+        g_renderer->SetClearColor(m_clear_color.m_value);
+    if (m_clear_depth.m_saved)
+        g_renderer->SetClearDepth(m_clear_depth.m_value);
+    if (m_alpha_func.m_saved)
+        g_renderer->SetAlphaFunc(m_alpha_func.m_value, m_alpha_value.m_value);
+    if (m_blend_src.m_saved)
+        g_renderer->SetBlendFunc(m_blend_src.m_value, m_blend_dst.m_value);
+    if (m_depth_func.m_saved)
+        g_renderer->SetDepthFunc(m_depth_func.m_value);
+    if (m_depth_mask.m_saved)
+        g_renderer->SetDepthMask(m_depth_mask.m_value);
+    if (m_cull_mode.m_saved)
+        g_renderer->SetCullMode(m_cull_mode.m_value);
+    if (m_polygon_mode.m_saved)
+        g_renderer->SetPolygonMode(m_polygon_mode.m_value);
+}
+
+} // namespace qub

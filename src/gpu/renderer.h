@@ -1,0 +1,170 @@
+// The keeper of the GL render state the engine changes: viewport, clear
+// colour and depth, alpha test, blending, depth test and writes, face
+// culling and polygon mode. Each setter compares with the value it sent
+// last and calls GL only on a change. RenderContext overrides states for
+// one drawing routine and puts them back when it ends.
+//
+// The cache is right only while every change of these states goes through
+// here; shaders, textures and buffers are outside its scope.
+//
+// Threads: main thread only (Video::Setup, draw ticks, scene rendering).
+#pragma once
+
+#include <cstdint>
+
+#include "math/vector.h"
+
+namespace qub
+{
+
+// AlphaFunc and DepthFunc share their codes.
+enum class AlphaFunc : int32_t
+{
+    Disabled = 0,
+    Never,
+    Less,
+    Equal,
+    LessOrEqual,
+    Greater,
+    NotEqual,
+    GreaterOrEqual,
+    Always,
+};
+
+enum class DepthFunc : int32_t
+{
+    Disabled = 0,
+    Never,
+    Less,
+    Equal,
+    LessOrEqual,
+    Greater,
+    NotEqual,
+    GreaterOrEqual,
+    Always,
+};
+
+enum class BlendFunc : int32_t
+{
+    Disabled = 0,
+    Zero,
+    One,
+    SrcColor,
+    OneMinusSrcColor,
+    DstColor,
+    OneMinusDstColor,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstAlpha,
+    OneMinusDstAlpha,
+    ConstantColor,
+    OneMinusConstantColor,
+    ConstantAlpha,
+    OneMinusConstantAlpha,
+};
+
+enum class CullMode : int32_t
+{
+    None = 0,
+    // Triangles wound clockwise on screen are discarded.
+    Clockwise,
+    CounterClockwise,
+};
+
+enum class PolygonMode : int32_t
+{
+    Fill = 0,
+    Line,
+    Point,
+};
+
+class Renderer
+{
+public:
+    // Initialises GLEW (a failure ends the process) and sends the default
+    // state; size is the drawable size in pixels.
+    explicit Renderer(ivec2 size);
+
+    void SetViewport(ibox2 viewport);
+    void SetClearColor(vec4 color);
+    void SetClearDepth(float depth);
+    void SetAlphaFunc(AlphaFunc func, float value);
+    void SetBlendFunc(BlendFunc src, BlendFunc dst);
+    void SetDepthFunc(DepthFunc func);
+    void SetDepthMask(bool mask);
+    void SetCullMode(CullMode mode);
+    void SetPolygonMode(PolygonMode mode);
+
+    ibox2 GetViewport() const { return m_viewport; }
+    vec4 GetClearColor() const { return m_clear_color; }
+    float GetClearDepth() const { return m_clear_depth; }
+    AlphaFunc GetAlphaFunc() const { return m_alpha_func; }
+    float GetAlphaValue() const { return m_alpha_value; }
+    BlendFunc GetBlendFuncSrc() const { return m_blend_src; }
+    BlendFunc GetBlendFuncDst() const { return m_blend_dst; }
+    DepthFunc GetDepthFunc() const { return m_depth_func; }
+    bool GetDepthMask() const { return m_depth_mask != 0; }
+    CullMode GetCullMode() const { return m_cull_mode; }
+    PolygonMode GetPolygonMode() const { return m_polygon_mode; }
+
+private:
+    ibox2 m_viewport;
+    vec4 m_clear_color;
+    float m_clear_depth;
+    AlphaFunc m_alpha_func;
+    float m_alpha_value;
+    BlendFunc m_blend_src;
+    BlendFunc m_blend_dst;
+    DepthFunc m_depth_func;
+    int32_t m_depth_mask;
+    CullMode m_cull_mode;
+    PolygonMode m_polygon_mode;
+};
+
+// Created by Video::Setup, never destroyed.
+extern Renderer *g_renderer;
+
+// Scoped override of g_renderer's states: each state keeps the value it had
+// before its first change here, and the destructor restores every changed
+// state. Lives on the stack; nested contexts unwind in reverse order.
+class RenderContext
+{
+public:
+    RenderContext() = default;
+    ~RenderContext();
+
+    RenderContext(RenderContext const &) = delete;
+    RenderContext &operator=(RenderContext const &) = delete;
+
+    void SetViewport(ibox2 viewport);
+    void SetClearColor(vec4 color);
+    void SetClearDepth(float depth);
+    void SetAlphaFunc(AlphaFunc func, float value);
+    void SetBlendFunc(BlendFunc src, BlendFunc dst);
+    void SetDepthFunc(DepthFunc func);
+    void SetDepthMask(bool mask);
+    void SetCullMode(CullMode mode);
+    void SetPolygonMode(PolygonMode mode);
+
+private:
+    template <typename T>
+    struct Saved
+    {
+        T m_value{};
+        uint8_t m_saved = 0;
+    };
+
+    Saved<ibox2> m_viewport;
+    Saved<vec4> m_clear_color;
+    Saved<float> m_clear_depth;
+    Saved<AlphaFunc> m_alpha_func;
+    Saved<float> m_alpha_value;
+    Saved<BlendFunc> m_blend_src;
+    Saved<BlendFunc> m_blend_dst;
+    Saved<DepthFunc> m_depth_func;
+    Saved<bool> m_depth_mask;
+    Saved<CullMode> m_cull_mode;
+    Saved<PolygonMode> m_polygon_mode;
+};
+
+} // namespace qub

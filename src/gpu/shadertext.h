@@ -1,0 +1,58 @@
+// The text work behind Shader::Create, kept apart from GL so it can be tested
+// on its own: splitting a sectioned source ("[vert.glsl]", "[frag.glsl]"...)
+// into named sections, and rewriting a GLSL 1.30 stage for drivers that only
+// take 1.20. Knows no GL and no detected version; pure functions and a value
+// type, usable from any thread.
+#pragma once
+
+#include <cstddef>
+
+#include "base/array.h"
+
+namespace qub
+{
+
+class ShaderText
+{
+public:
+    // Splits a working copy of source; the section texts point into it.
+    explicit ShaderText(char const *source);
+
+    ShaderText(ShaderText const &) = delete;
+    ShaderText &operator=(ShaderText const &) = delete;
+
+    int SectionCount() const { return m_sections.Count(); }
+    char const *SectionName(int n) const { return m_sections[n].m_name; }
+    // Begins with the newline that ended the header line.
+    char const *SectionText(int n) const { return m_sections[n].m_text; }
+    // The last section named exactly name; null when there is none.
+    char const *Find(char const *name) const;
+
+    // Bytes a destination must hold for Patch of this stage text, terminator
+    // included.
+    static size_t PatchedSize(char const *stage);
+    // Copies stage into destination (size bytes, at least PatchedSize) and,
+    // when a 1.30 text meets a driver of version 120 or less, rewrites
+    // "#version 130", "in"/"out" declarations to "#version 120",
+    // "attribute"/"varying".
+    static void Patch(char *destination, size_t size, char const *stage, bool vertex,
+                      int version);
+
+    // Reads an attribute name as a usage prefix ("in_Position", "in_Color"...,
+    // in usage code order, so "in_PositionT" is "in_Position" then "T")
+    // followed by a decimal index, 0 when absent or not a number. False for
+    // an unknown prefix or an index of -1.
+    static bool ParseAttribute(char const *name, int *usage, int *index);
+
+private:
+    struct Section
+    {
+        char const *m_name;
+        char const *m_text;
+    };
+
+    Array<char> m_copy;
+    Array<Section> m_sections;
+};
+
+} // namespace qub

@@ -1,0 +1,336 @@
+#include "scene.h"
+
+#include "base/assert.h"
+#include "camera.h"
+#include "gpu/gl.h"
+#include "gpu/renderer.h"
+#include "gpu/vertexbuffer.h"
+#include "gpu/vertexdeclaration.h"
+#include "ticker.h"
+#include "tileset.h"
+
+namespace qub
+{
+
+Scene *g_scene = nullptr;
+
+namespace
+{
+
+// Six vertices a tile: 3 position floats and 2 texture floats each.
+constexpr int kTilePosFloats = 18;
+constexpr int kTileTexFloats = 12;
+// Two vertices a line: position then colour, 7 floats each.
+constexpr int kLineFloats = 14;
+
+char const *const kTileShader =
+    "[vert.glsl]\n"
+    "#version 130\n"
+    "attribute vec3 in_Position;\n"
+    "attribute vec2 in_TexCoord;\n"
+    "varying vec2 pass_TexCoord;\n"
+    "uniform mat4 u_projection;\n"
+    "uniform mat4 u_view;\n"
+    "uniform mat4 u_model;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = u_projection * u_view * u_model\n"
+    "                * vec4(in_Position, 1.0);\n"
+    "    pass_TexCoord = in_TexCoord;\n"
+    "}\n"
+    "[frag.glsl]\n"
+    "#version 130\n"
+    "#if defined GL_ES\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "uniform sampler2D in_Texture;\n"
+    "uniform vec2 in_TexSize;\n"
+    "varying vec2 pass_TexCoord;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 col = texture2D(in_Texture, pass_TexCoord);\n"
+    "    if (col.a == 0.0)\n"
+    "        discard;\n"
+    "    gl_FragColor = col;\n"
+    "}\n"
+    "[vert.hlsl]\n"
+    "void main(float4 in_Position : POSITION,\n"
+    "          float2 in_TexCoord : TEXCOORD0,\n"
+    "          uniform float4x4 u_projection,\n"
+    "          uniform float4x4 u_view,\n"
+    "          uniform float4x4 u_model,\n"
+    "          uniform float2 in_TexSize,\n"
+    "          out float2 out_TexCoord : TEXCOORD0,\n"
+    "          out float4 out_Position : POSITION)\n"
+    "{\n"
+    "#if _XBOX\n"
+    "    float2 delta = float2(-0.5, -0.5) / in_TexSize;\n"
+    "#else\n"
+    "    float2 delta = float2(0.0, 0.0);\n"
+    "#endif\n"
+    "    out_Position = mul(u_projection, mul(u_view, mul(u_model, in_Position)));\n"
+    "    out_TexCoord = in_TexCoord + delta;\n"
+    "}\n"
+    "[frag.hlsl]\n"
+    "void main(float2 in_TexCoord : TEXCOORD0,\n"
+    "          uniform sampler2D in_Texture,\n"
+    "          out float4 out_FragColor : COLOR)\n"
+    "{\n"
+    "    float4 col = tex2D(in_Texture, in_TexCoord);\n"
+    "    out_FragColor = col;\n"
+    "}\n";
+
+char const *const kLineShader =
+    "[vert.glsl]\n"
+    "#version 130\n"
+    "attribute vec3 in_Position;\n"
+    "attribute vec4 in_Color;\n"
+    "varying vec4 pass_Color;\n"
+    "uniform mat4 u_projection;\n"
+    "uniform mat4 u_view;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = u_projection * u_view\n"
+    "                * vec4(in_Position, 1.0);\n"
+    "    pass_Color = in_Color;\n"
+    "}\n"
+    "[frag.glsl]\n"
+    "#version 130\n"
+    "#if defined GL_ES\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "varying vec4 pass_Color;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = pass_Color;\n"
+    "}\n"
+    "[vert.hlsl]\n"
+    "void main(float4 in_Position : POSITION,\n"
+    "          float4 in_Color : COLOR,\n"
+    "          uniform float4x4 u_projection,\n"
+    "          uniform float4x4 u_view,\n"
+    "          out float4 out_Color : COLOR,\n"
+    "          out float4 out_Position : POSITION)\n"
+    "{\n"
+    "    out_Position = mul(u_projection, mul(u_view, in_Position));\n"
+    "    out_Color = in_Color;\n"
+    "}\n"
+    "[frag.hlsl]\n"
+    "void main(float4 in_Color : COLOR,\n"
+    "          out float4 out_FragColor : COLOR)\n"
+    "{\n"
+    "    out_FragColor = in_Color;\n"
+    "}\n";
+
+} // namespace
+
+char const *Scene::TileShaderSource() { return kTileShader; }
+char const *Scene::LineShaderSource() { return kLineShader; }
+
+Scene::Scene(int width, int height)
+{
+    m_default_camera = new Camera();
+    m_default_camera->SetProjection(mat4::ortho(0.0f, (float)width, 0.0f, (float)height, -1000.0f, 1000.0f));
+    PushCamera(m_default_camera);
+
+    m_tile_vdecl = new VertexDeclaration(VertexStream{{VertexType::Vec3, VertexUsage::Position}},
+                                         VertexStream{{VertexType::Vec2, VertexUsage::TexCoord}});
+    m_line_vdecl = new VertexDeclaration(
+        VertexStream{{VertexType::Vec3, VertexUsage::Position}, {VertexType::Vec4, VertexUsage::Color}});
+}
+
+Scene::~Scene()
+{
+    Reset();
+    for (int i = m_cameras.Count(); i-- > 0;)
+        Ticker::Unref(m_cameras[i]);
+    delete m_tile_vdecl;
+    delete m_line_vdecl;
+}
+
+void Scene::AddTile(TileSet *tileset, int id, vec3 pos, vec2 scale)
+{
+    QUB_ASSERT(id < tileset->GetTileCount());
+    m_tiles.Push(TileRecord{tileset, id, pos, scale});
+}
+
+void Scene::AddLine(vec3 a, vec3 b, vec4 color) { m_lines.Push(LineRecord{a, b, color}); }
+
+void Scene::PushCamera(Camera *camera)
+{
+    Ticker::Ref(camera);
+    m_cameras.Push(camera);
+}
+
+void Scene::PopCamera(Camera *camera)
+{
+    for (int i = m_cameras.Count(); i-- > 0;)
+        if (m_cameras[i] == camera)
+        {
+            Ticker::Unref(camera);
+            m_cameras.Remove(i);
+            return;
+        }
+    AssertFailed(__FILE__, __LINE__, "trying to pop a nonexistent camera from the scene");
+}
+
+Camera *Scene::GetCamera() const { return m_cameras.Count() ? m_cameras.Last() : nullptr; }
+
+void Scene::ReleaseDefaultCamera()
+{
+    if (!m_default_camera)
+        return;
+    // It sits at the bottom, under whatever the game pushed.
+    for (int i = 0; i < m_cameras.Count(); ++i)
+        if (m_cameras[i] == m_default_camera)
+        {
+            m_cameras.Remove(i);
+            Ticker::Unref(m_default_camera);
+            break;
+        }
+    m_default_camera = nullptr;
+}
+
+void Scene::Reset()
+{
+    for (VertexBuffer *b : m_bufs)
+        delete b;
+    m_bufs.Clear();
+}
+
+void Scene::Render()
+{
+    // Nothing to draw through once the last camera is gone.
+    if (!GetCamera())
+    {
+        m_tiles.Clear();
+        m_lines.Clear();
+        return;
+    }
+    RenderTiles();
+    RenderLines();
+}
+
+void Scene::RenderTiles()
+{
+    RenderContext rc;
+    int n = m_tiles.Count();
+    if (!n)
+        return;
+
+    rc.SetDepthFunc(DepthFunc::LessOrEqual);
+    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
+    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+    QUB_GL(Enable, GL_TEXTURE_2D);
+
+    if (!m_tile_shader)
+    {
+        m_tile_shader = Shader::Create(kTileShader);
+        m_tile_pos = m_tile_shader->GetAttribLocation(VertexUsage::Position, 0);
+        m_tile_tex = m_tile_shader->GetAttribLocation(VertexUsage::TexCoord, 0);
+        m_tile_projection = m_tile_shader->GetUniformLocation("u_projection");
+        m_tile_view = m_tile_shader->GetUniformLocation("u_view");
+        m_tile_model = m_tile_shader->GetUniformLocation("u_model");
+        m_tile_texture = m_tile_shader->GetUniformLocation("in_Texture");
+        m_tile_texsize = m_tile_shader->GetUniformLocation("in_TexSize");
+    }
+
+    Camera *camera = GetCamera();
+    m_tile_shader->Bind();
+    m_tile_shader->SetUniform(m_tile_projection, camera->GetProjection());
+    m_tile_shader->SetUniform(m_tile_view, camera->GetView());
+    m_tile_shader->SetUniform(m_tile_model, mat4::identity);
+    m_tile_shader->SetUniform(m_tile_texture, 0);
+
+    // Batches are maximal runs of one tile set, in list order: the same set
+    // in two separate runs makes two batches, so what was added later is
+    // drawn later.
+    for (int first = 0; first < n;)
+    {
+        TileSet *tileset = m_tiles[first].m_tileset;
+        int end = first + 1;
+        while (end < n && m_tiles[end].m_tileset == tileset)
+            ++end;
+        int count = end - first;
+
+        VertexBuffer *pos = new VertexBuffer(count * kTilePosFloats * (int)sizeof(float));
+        VertexBuffer *tex = new VertexBuffer(count * kTileTexFloats * (int)sizeof(float));
+        m_bufs.Push(pos);
+        m_bufs.Push(tex);
+
+        float *v = (float *)pos->Lock();
+        float *t = (float *)tex->Lock();
+        for (int k = 0; k < count; ++k)
+        {
+            TileRecord const &r = m_tiles[first + k];
+            tileset->BlitTile(r.m_id, r.m_pos, r.m_scale, v + kTilePosFloats * k, t + kTileTexFloats * k);
+        }
+        pos->Unlock();
+        tex->Unlock();
+
+        tileset->Bind();
+        ivec2 size = tileset->GetTextureSize();
+        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)size.x, (float)size.y));
+
+        m_tile_vdecl->SetStream(pos, m_tile_pos);
+        m_tile_vdecl->SetStream(tex, m_tile_tex);
+        m_tile_vdecl->Draw(PrimitiveType::Triangles, 2 * count);
+        m_tile_vdecl->Unbind();
+
+        first = end;
+    }
+
+    m_tiles.Clear();
+    m_tile_shader->Unbind();
+    QUB_GL(Disable, GL_TEXTURE_2D);
+}
+
+void Scene::RenderLines()
+{
+    RenderContext rc;
+    int n = m_lines.Count();
+    if (!n)
+        return;
+
+    rc.SetDepthFunc(DepthFunc::LessOrEqual);
+    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
+    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+
+    if (!m_line_shader)
+    {
+        m_line_shader = Shader::Create(kLineShader);
+        m_line_pos = m_line_shader->GetAttribLocation(VertexUsage::Position, 0);
+        m_line_color = m_line_shader->GetAttribLocation(VertexUsage::Color, 0);
+        m_line_projection = m_line_shader->GetUniformLocation("u_projection");
+        m_line_view = m_line_shader->GetUniformLocation("u_view");
+    }
+
+    VertexBuffer *buf = new VertexBuffer(n * kLineFloats * (int)sizeof(float));
+    float *f = (float *)buf->Lock();
+    for (int i = 0; i < n; ++i)
+    {
+        LineRecord const &l = m_lines[i];
+        float const line[kLineFloats] = {
+            l.m_a.x, l.m_a.y, l.m_a.z, l.m_color.x, l.m_color.y, l.m_color.z, l.m_color.w,
+            l.m_b.x, l.m_b.y, l.m_b.z, l.m_color.x, l.m_color.y, l.m_color.z, l.m_color.w,
+        };
+        for (int j = 0; j < kLineFloats; ++j)
+            f[kLineFloats * i + j] = line[j];
+    }
+    buf->Unlock();
+
+    Camera *camera = GetCamera();
+    m_line_shader->Bind();
+    m_line_shader->SetUniform(m_line_projection, camera->GetProjection());
+    m_line_shader->SetUniform(m_line_view, camera->GetView());
+
+    m_line_vdecl->SetStream(buf, m_line_pos, m_line_color);
+    m_line_vdecl->Draw(PrimitiveType::Lines, n);
+    m_line_vdecl->Unbind();
+    m_line_shader->Unbind();
+
+    m_lines.Clear();
+    delete buf;
+}
+
+} // namespace qub

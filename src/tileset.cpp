@@ -1,0 +1,167 @@
+#include "tileset.h"
+
+#include <cstring>
+
+#include "gpu/gl.h"
+#include "image/image.h"
+#include "texture.h"
+
+namespace qub
+{
+
+namespace
+{
+
+int PowerOfTwoAtLeast(int size)
+{
+    int p = size - 1;
+    p |= p >> 16;
+    p |= p >> 8;
+    p |= p >> 4;
+    p |= p >> 2;
+    p |= p >> 1;
+    return p + 1;
+}
+
+} // namespace
+
+ivec2 TileSet::TextureSizeFor(ivec2 s) { return ivec2(PowerOfTwoAtLeast(s.x), PowerOfTwoAtLeast(s.y)); }
+
+TileSet::TileSet(char const *path)
+  : m_name(String("<tileset> ") + path), m_image(Image::Create(path))
+{
+    m_image_size = m_image->GetSize();
+    m_texture_size = TextureSizeFor(m_image_size);
+    m_drawgroup = DRAWGROUP_BEFORE;
+}
+
+TileSet::TileSet(char const *path, ivec2 size, ivec2 count) : TileSet(path)
+{
+    if (count.x <= 0 || count.y <= 0)
+    {
+        if (size.x < 1 || size.y < 1)
+            size = ivec2(32, 32);
+        count = ivec2(m_image_size.x / size.x, m_image_size.y / size.y);
+        count.x = count.x < 1 ? 1 : count.x;
+        count.y = count.y < 1 ? 1 : count.y;
+    }
+    else
+        size = ivec2(m_image_size.x / count.x, m_image_size.y / count.y);
+
+    for (int j = 0; j < count.y; ++j)
+        for (int i = 0; i < count.x; ++i)
+            AddTile(ibox2(i * size.x, j * size.y, (i + 1) * size.x, (j + 1) * size.y));
+}
+
+TileSet::~TileSet()
+{
+    // Died before its first draw tick.
+    if (m_image)
+        Image::Destroy(m_image);
+    delete m_texture;
+}
+
+char const *TileSet::GetName() { return m_name.C(); }
+
+int TileSet::AddTile(ibox2 r)
+{
+    float tx = (float)m_texture_size.x, ty = (float)m_texture_size.y;
+    Tile t{r, {(float)r.A.x / tx, (float)r.A.y / ty, (float)r.B.x / tx, (float)r.B.y / ty}};
+    m_tiles.Push(t);
+    return m_tiles.Count() - 1;
+}
+
+ivec2 TileSet::GetTileSize(int id) const { return m_tiles[id].m_rect.B - m_tiles[id].m_rect.A; }
+
+vec4 TileSet::GetTileTexRect(int id) const
+{
+    float const *t = m_tiles[id].m_tex;
+    return vec4(t[0], t[1], t[2], t[3]);
+}
+
+void TileSet::TickDraw(float seconds)
+{
+    Entity::TickDraw(seconds);
+    if (!m_image)
+        return;
+
+    PixelFormat format = m_image->GetFormat();
+    int b = format == PixelFormat::Rgb8 ? 3 : format == PixelFormat::R8 ? 1 : 4;
+    ivec2 t = m_texture_size, s = m_image_size;
+
+    uint8_t const *pixels = m_image->GetData();
+    uint8_t *copy = nullptr;
+    if (!(t == s))
+    {
+        // Zeroed, so the texels outside the image are transparent black
+        // rather than whatever the allocator held.
+        copy = new uint8_t[(size_t)t.x * (size_t)t.y * (size_t)b]();
+        size_t row = (size_t)s.x * (size_t)b, stride = (size_t)t.x * (size_t)b;
+        for (int y = 0; y < s.y; ++y)
+            memcpy(copy + (size_t)y * stride, pixels + (size_t)y * row, row);
+        pixels = copy;
+    }
+
+    m_texture = new Texture(t, format);
+    m_texture->Upload(pixels);
+
+    delete[] copy;
+    Image::Destroy(m_image);
+    m_image = nullptr;
+}
+
+void TileSet::Bind()
+{
+    if (!IsReady())
+        return;
+    QUB_GL(Enable, GL_TEXTURE_2D);
+    m_texture->Bind();
+}
+
+void TileSet::BlitTile(int id, vec3 p, vec2 k, float *v, float *uv) const
+{
+    Tile const &tile = m_tiles[id];
+    int w = tile.m_rect.B.x - tile.m_rect.A.x;
+    int h = tile.m_rect.B.y - tile.m_rect.A.y;
+    float s0t = tile.m_tex[0], t0t = tile.m_tex[1], s1t = tile.m_tex[2], t1t = tile.m_tex[3];
+
+    int dx = (int)((float)w * k.x);
+    int dy = (int)((float)h * k.y);
+
+    // Exactly one negative component would wind the triangles clockwise
+    // (and culling would drop them): swap the horizontal ends instead.
+    float x0, ts, ds;
+    if (k.x * k.y < 0.0f)
+    {
+        x0 = p.x + (float)dx;
+        dx = -dx;
+        ts = s1t;
+        ds = -(s1t - s0t);
+    }
+    else
+    {
+        x0 = p.x;
+        ts = s0t;
+        ds = s1t - s0t;
+    }
+    float dt = t1t - t0t;
+
+    // A 1/128 inset on each side keeps neighbouring tiles from bleeding in.
+    float s0 = ts + ds / 128.0f, s1 = s0 + ds * 63.0f / 64.0f;
+    float t0 = t0t + dt / 128.0f, t1 = t0 + dt * 63.0f / 64.0f;
+
+    if (!IsReady())
+    {
+        memset(v, 0, 18 * sizeof(float));
+        memset(uv, 0, 12 * sizeof(float));
+        return;
+    }
+
+    float x1 = x0 + (float)dx, y0 = p.y, y1 = p.y + (float)dy, z = p.z;
+    float const out[18] = {x1, y1, z, x0, y1, z, x1, y0, z, x1, y0, z, x0, y1, z, x0, y0, z};
+    float const tex[12] = {s1, t0, s0, t0, s1, t1, s1, t1, s0, t0, s0, t1};
+    memcpy(v, out, sizeof(out));
+    memcpy(uv, tex, sizeof(tex));
+}
+
+} // namespace qub

@@ -1,0 +1,51 @@
+// Video set-up and the draw pass around the draw groups: culling on, and
+// every frame starts cleared to the renderer's clear colour.
+#include <gtest/gtest.h>
+
+#include "frames.h"
+#include "glcontext.h"
+#include "gpu/gl.h"
+#include "gpu/renderer.h"
+#include "ticker.h"
+
+using namespace qub;
+
+namespace
+{
+
+class VideoTest : public test::GlTest
+{
+};
+
+TEST_F(VideoTest, SetupLeavesCullingOnAndPolygonsFilled)
+{
+    // GlContext::Open ran Video::Setup.
+    ASSERT_NE(g_renderer, nullptr);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint pm[2];
+    glGetIntegerv(GL_POLYGON_MODE, pm);
+    EXPECT_EQ(pm[0], GL_FILL);
+}
+
+TEST_F(VideoTest, EveryDrawPassStartsWithAClear)
+{
+    // Something on the screen from before.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    g_renderer->SetClearColor(vec4(0.0f, 1.0f, 0.0f, 1.0f));
+
+    Gl::ResetCounts();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(Gl::Count(Gl::Clear), 1);
+
+    FrameCapture frame = test::CaptureFrame("cleared");
+    for (ivec2 p : {ivec2(0, 0), ivec2(639, 479), ivec2(320, 240)})
+    {
+        uint8_t const *px = frame.Pixel(p.x, p.y);
+        EXPECT_EQ(px[0], 0);
+        EXPECT_EQ(px[1], 255);
+        EXPECT_EQ(px[2], 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "glcontext.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gpu/gl.h"
+#include "gpu/renderer.h"
+#include "gpu/video.h"
+#include "scene.h"
+#include "ticker.h"
+
+namespace qub::test
+{
+
+namespace
+{
+
+bool g_open = false;
+bool g_failed = false;
+
+// LeakSanitizer names the module of every frame at exit, but Mesa unloads
+// its driver (and LLVM with it) before that, and frames of unloaded modules
+// match no suppression. Every library loaded once the context exists stays
+// loaded for good.
+int KeepLoaded(dl_phdr_info *info, size_t, void *)
+{
+    if (info->dlpi_name && info->dlpi_name[0])
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// Lets the scene's own camera go and runs the game ticks that end it:
+// before each test, and at exit, before the ticker's teardown counts what
+// is left.
+void ReleaseSceneCamera()
+{
+    if (g_scene)
+        g_scene->ReleaseDefaultCamera();
+    for (int i = 0; i < 3 && Ticker::EntityCount(); ++i)
+        Ticker::RunGameTick();
+}
+
+} // namespace
+
+bool GlContext::Open()
+{
+    if (g_open || g_failed)
+        return g_open;
+    g_failed = true;
+
+    // Mesa's on-disk shader cache skips compiling a text it has seen in an
+    // earlier run, and the info log (warnings included) is then empty: tests
+    // would depend on what ran before them.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "glcontext: SDL_Init: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Surface *video = SDL_SetVideoMode(kWidth, kHeight, 0, SDL_OPENGL);
+    if (!video)
+    {
+        fprintf(stderr, "glcontext: SDL_SetVideoMode: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    dl_iterate_phdr(KeepLoaded, nullptr);
+    Video::Setup(ivec2(video->w, video->h));
+    atexit(SDL_Quit);
+    atexit(ReleaseSceneCamera);
+
+    g_failed = false;
+    g_open = true;
+    return true;
+}
+
+void GlContext::ResetState()
+{
+    // The scene's own camera is the one entity a test may leave behind.
+    ReleaseSceneCamera();
+    Ticker::ResetForTest();
+    Video::InstallDrawHooks();
+    *g_renderer = Renderer(Size());
+    delete g_scene;
+    g_scene = new Scene(kWidth, kHeight);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLint attribs = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
+    for (GLint i = 0; i < attribs; ++i)
+        glDisableVertexAttribArray((GLuint)i);
+    Gl::ResetCounts();
+}
+
+char const *GlContext::DriverName()
+{
+    static std::string name;
+    if (name.empty())
+    {
+        char const *renderer = (char const *)glGetString(GL_RENDERER);
+        name = renderer ? renderer : "unknown";
+        name = name.substr(0, name.find(' '));
+    }
+    return name.c_str();
+}
+
+} // namespace qub::test

@@ -1,0 +1,48 @@
+// The GL context of a test binary: one SDL 1.2 OpenGL window (640x480,
+// double-buffered, 16-bit depth, as the program opens it), opened on first
+// use and kept until the process ends, with Video::Setup run on it, so GLEW
+// and g_renderer exist and the ticker's draw pass clears the frame.
+//
+// Main thread only: the thread that opened it owns the context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "math/vector.h"
+
+namespace qub::test
+{
+
+class GlContext
+{
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+
+    // False (and a message on standard error) when no window can be opened.
+    static bool Open();
+    static ivec2 Size() { return ivec2(kWidth, kHeight); }
+
+    // Back to the state right after Video::Setup: a ticker reset for tests
+    // (no entity but the scene's own camera may be left) with the video
+    // draw hooks, the renderer's defaults sent again, a fresh scene whose
+    // camera is the ticker's one (pending) entity, no program and no array
+    // buffer bound, no attribute array enabled, GL call counters at 0.
+    static void ResetState();
+
+    // "llvmpipe", "softpipe"...: the first word of GL_RENDERER.
+    static char const *DriverName();
+};
+
+// Base for GL tests: opens the context and resets the state before each test.
+class GlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GlContext::Open());
+        GlContext::ResetState();
+    }
+};
+
+} // namespace qub::test
