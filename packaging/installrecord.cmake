@@ -48,8 +48,10 @@ function(brevandor_record_write path root files dirs)
     file(WRITE "${path}" "${text}")
 endfunction()
 
+# Without trailing slashes, so PREFIX=/opt/x/ and /opt/x name one record.
 function(brevandor_install_root out)
-    set(${out} "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" PARENT_SCOPE)
+    string(REGEX REPLACE "/+$" "" root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(${out} "${root}" PARENT_SCOPE)
 endfunction()
 
 # Before anything is installed: note the directories (given relative to the
