@@ -149,11 +149,18 @@ Game::~Game()
     Ticker::Unref(m_controller);
 }
 
+namespace
+{
+bool g_invincible = false;
+} // namespace
+
+void Game::SetInvincibleForTest(bool on) { g_invincible = on; }
+
 void Game::KillPlayer()
 {
     if (!m_player->m_dead)
         AddExplosion(m_player->m_position);
-    m_player->m_dead = true;
+    m_player->m_dead = !g_invincible;
 }
 
 void Game::AddExplosion(vec3 pos)

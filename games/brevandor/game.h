@@ -52,6 +52,10 @@ public:
     // Idempotent for the flag; only the first call makes an explosion.
     void KillPlayer();
 
+    // Soak runs only: the ship still explodes when hit but never dies, so
+    // waves keep coming. Set before any game exists.
+    static void SetInvincibleForTest(bool on);
+
     // Owned helpers the waves use too: each appends the new entity to its
     // list and takes the game's reference on it.
     void AddExplosion(qub::vec3 pos);

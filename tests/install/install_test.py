@@ -10,7 +10,7 @@ display in $DISPLAY (see scripts/with-xvfb). The source and build trees
 where a private mount namespace can be had, so every file it reads is the
 installed one.
 
-Checked on the running game: its first data directory is its own folder,
+Checked on the running game: its data directories are its own folder only,
 no image failed to load, no start-up script came from elsewhere, the title screen shows the real font (once the
 game has its title screen), a started game shows the ship sprite (once the
 game loads its sprite sheet), and closing the window ends it with status 0.
@@ -352,7 +352,8 @@ def play(args, prefix, work, sheet, font):
     lines = log.splitlines()
     check(status == 0, "the game ended with status %d:\n%s" % (status, log))
     own = os.path.realpath(os.path.join(prefix, LIBDIR)) + "/"
-    check("DEBUG: data dir 1/3: \u201c%s\u201d" % own in lines, "the first data directory is not %s:\n%s" % (own, log))
+    check("DEBUG: data dir 2/2: \u201c%s\u201d" % own in lines, "the data directories are not its own folder:\n%s" % log)
+    check(not any("data dir 3/" in l for l in lines), "build-time data directories in an installed game:\n%s" % log)
     failed = [l for l in lines if "could not load" in l or "error loading" in l or "assertion at" in l]
     check(not failed, "the installed game failed to load data:\n" + "\n".join(failed))
     scripts = [l for l in lines if l.startswith("DEBUG: loading Lua file ")]

@@ -27,6 +27,7 @@
 #include "brevandor.h"
 #include "entity.h"
 #include "fakeclock.h"
+#include "game.h"
 #include "input/inputdevice.h"
 #include "log.h"
 #include "system.h"
@@ -152,8 +153,7 @@ int main(int argc, char **argv)
     test::FakeClock *clock = o.fixed ? new test::FakeClock() : nullptr;
     if (clock)
         Ticker::ResetForTest(); // the game-tick timer starts on the stepped clock
-    if (o.invincible)
-        fprintf(stderr, "session: --invincible needs the game world\n");
+    Game::SetInvincibleForTest(o.invincible);
 
     {
         String dir = QUB_SOURCE_DIR "games/brevandor/";
