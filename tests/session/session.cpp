@@ -28,6 +28,7 @@
 #include "entity.h"
 #include "fakeclock.h"
 #include "game.h"
+#include "glcontext.h"
 #include "input/inputdevice.h"
 #include "log.h"
 #include "system.h"
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
     }
 
     Application app("Brevandor", ivec2(640, 480), o.fixed ? 0.0f : 60.0f);
+    test::GlContext::KeepLibrariesLoaded();
     new Brevandor();
     if (!o.idle)
         new Script();
