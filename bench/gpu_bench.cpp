@@ -3,11 +3,11 @@
 // the cache. Needs a display (make bench provides one).
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "benchwindow.h"
 #include "explosion.h"
 #include "gpu/gl.h"
 #include "gpu/shader.h"
@@ -16,38 +16,11 @@
 #include "ticker.h"
 
 using namespace qub;
+using qub::bench::EndEntities;
+using qub::bench::OpenWindow;
 
 namespace
 {
-
-bool OpenWindow()
-{
-    static int state = 0; // 0 not tried, 1 open, -1 failed
-    if (state)
-        return state > 0;
-    state = -1;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        return false;
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_Surface *video = SDL_SetVideoMode(640, 480, 0, SDL_OPENGL);
-    if (!video)
-        return false;
-    Video::Setup(ivec2(video->w, video->h));
-    state = 1;
-    return true;
-}
-
-void EndEntities()
-{
-    Ticker::Shutdown();
-    for (int i = 0; i < 64 && Ticker::EntityCount(); ++i)
-    {
-        Ticker::RunGameTick();
-        Ticker::RunDrawTick();
-    }
-    Ticker::ResetForTest();
-}
 
 void BM_EffectsFrame(benchmark::State &state)
 {

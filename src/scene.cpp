@@ -23,6 +23,9 @@ constexpr int kTileTexFloats = 12;
 // Two vertices a line: position then colour, 7 floats each.
 constexpr int kLineFloats = 14;
 
+// A vertex buffer's memory comes from new[], aligned for any type.
+float *Floats(VertexBuffer *b) { return static_cast<float *>(static_cast<void *>(b->Lock())); }
+
 char const *const kTileShader =
     "[vert.glsl]\n"
     "#version 130\n"
@@ -258,8 +261,8 @@ void Scene::RenderTiles()
         m_bufs.Push(pos);
         m_bufs.Push(tex);
 
-        float *v = (float *)pos->Lock();
-        float *t = (float *)tex->Lock();
+        float *v = Floats(pos);
+        float *t = Floats(tex);
         for (int k = 0; k < count; ++k)
         {
             TileRecord const &r = m_tiles[first + k];
@@ -306,7 +309,7 @@ void Scene::RenderLines()
     }
 
     VertexBuffer *buf = new VertexBuffer(n * kLineFloats * (int)sizeof(float));
-    float *f = (float *)buf->Lock();
+    float *f = Floats(buf);
     for (int i = 0; i < n; ++i)
     {
         LineRecord const &l = m_lines[i];

@@ -1,7 +1,7 @@
-// Small picture files built byte by byte for the image tests: PNGs of every
-// colour type (stored deflate blocks, so no zlib is needed), hostile
-// variants of them, and uncompressed BMPs for the SDL_image codec. Plus a
-// scratch data directory the tests point System's path list at.
+// Small picture files built byte by byte for the image and tile-set tests:
+// PNGs of every colour type (stored deflate blocks, so no zlib is needed),
+// hostile variants of them, and uncompressed BMPs for the SDL_image codec.
+// Plus a scratch data directory the tests point System's path list at.
 #pragma once
 
 #include <cstdint>

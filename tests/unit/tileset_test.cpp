@@ -1,0 +1,194 @@
+// Tile sets without GL: texture sizes, tile rectangles, grid cutting, the
+// state before the first draw tick, giving the image back when dying
+// unuploaded, and the texture format table. The upload and BlitTile's
+// geometry are in tests/gl/tileset_test.cpp.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gpu/gl.h"
+#include "image/image.h"
+#include "imagefixtures.h"
+#include "printers.h"
+#include "texture.h"
+#include "ticker.h"
+#include "tileset.h"
+
+using namespace qub;
+
+namespace
+{
+
+class TileSetTest : public testing::Test
+{
+protected:
+    TileSetTest() : m_dirs("tileset") {}
+
+    void SetUp() override { Ticker::ResetForTest(); }
+
+    void TearDown() override
+    {
+        Ticker::Shutdown();
+        for (int i = 0; i < 8 && Ticker::EntityCount(); ++i)
+            Ticker::RunGameTick();
+        ASSERT_EQ(Ticker::EntityCount(), 0);
+        Ticker::ResetForTest();
+    }
+
+    // A transparent RGBA picture of that size in the first data directory.
+    std::string Picture(int w, int h)
+    {
+        std::string name = "sheets/" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        m_dirs.Write(0, name, test::MakeRgbaPng((uint32_t)w, (uint32_t)h, std::vector<uint8_t>((size_t)(w * h * 4), 0)));
+        return name;
+    }
+
+    test::DataDirs m_dirs;
+};
+
+TEST(TileSetSizes, TextureSidesAreTheNextPowerOfTwo)
+{
+    struct Case
+    {
+        int image, texture;
+    } const cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {20, 32}, {40, 64}, {128, 128},
+                       {160, 256}, {256, 256}, {257, 512}, {16384, 16384}};
+    for (Case c : cases)
+    {
+        EXPECT_EQ(TileSet::TextureSizeFor(ivec2(c.image, 1)), ivec2(c.texture, 1)) << c.image;
+        EXPECT_EQ(TileSet::TextureSizeFor(ivec2(1, c.image)), ivec2(1, c.texture)) << c.image;
+    }
+}
+
+TEST_F(TileSetTest, TilesAddressTheImageInTheTopLeftOfTheTexture)
+{
+    TileSet *ts = new TileSet(Picture(160, 40).c_str());
+    EXPECT_STREQ(ts->GetName(), ("<tileset> " + Picture(160, 40)).c_str());
+    EXPECT_EQ(ts->DrawGroup(), 5);
+    EXPECT_EQ(ts->GetImageSize(), ivec2(160, 40));
+    EXPECT_EQ(ts->GetTextureSize(), ivec2(256, 64));
+    EXPECT_EQ(ts->GetTileCount(), 0);
+
+    EXPECT_EQ(ts->AddTile(ibox2(0, 0, 20, 20)), 0);
+    EXPECT_EQ(ts->AddTile(ibox2(140, 20, 160, 40)), 1);
+    EXPECT_EQ(ts->AddTile(ibox2(0, 0, 15, 15)), 2);
+    EXPECT_EQ(ts->GetTileCount(), 3);
+    EXPECT_EQ(ts->GetTileTexRect(0), vec4(0.0f, 0.0f, 0.078125f, 0.3125f));
+    EXPECT_EQ(ts->GetTileTexRect(1), vec4(0.546875f, 0.3125f, 0.625f, 0.625f));
+    EXPECT_EQ(ts->GetTileSize(1), ivec2(20, 20));
+    EXPECT_EQ(ts->GetTileSize(2), ivec2(15, 15));
+}
+
+TEST_F(TileSetTest, GridsAreCutRowByRowFromTheTopLeft)
+{
+    struct Case
+    {
+        int w, h;
+        ivec2 size, count;
+        int tiles;
+        ivec2 tile_size;
+    } const cases[] = {
+        // The font: 16 x 16 cells of image size / 16.
+        {128, 128, ivec2(0, 0), ivec2(16, 16), 256, ivec2(8, 8)},
+        {112, 112, ivec2(0, 0), ivec2(16, 16), 256, ivec2(7, 7)},
+        // No count: cells of 32 x 32, as many as fit.
+        {100, 50, ivec2(0, 0), ivec2(0, 0), 3, ivec2(32, 32)},
+        // No count, cells larger than the image: one cell anyway.
+        {32, 32, ivec2(64, 64), ivec2(0, 0), 1, ivec2(64, 64)},
+        // A count on one axis only counts as none.
+        {100, 50, ivec2(25, 25), ivec2(2, 0), 8, ivec2(25, 25)},
+        // A count wins over a size.
+        {100, 50, ivec2(7, 7), ivec2(4, 2), 8, ivec2(25, 25)},
+    };
+    for (Case const &c : cases)
+    {
+        TileSet *ts = new TileSet(Picture(c.w, c.h).c_str(), c.size, c.count);
+        EXPECT_EQ(ts->GetTileCount(), c.tiles) << c.w << "x" << c.h;
+        for (int id = 0; id < ts->GetTileCount(); ++id)
+            EXPECT_EQ(ts->GetTileSize(id), c.tile_size) << c.w << "x" << c.h << " tile " << id;
+    }
+
+    TileSet *font = new TileSet(Picture(128, 128).c_str(), ivec2(0, 0), ivec2(16, 16));
+    // 'A' is column 1 of row 4.
+    EXPECT_EQ(font->GetTileTexRect(65), vec4(8 / 128.0f, 32 / 128.0f, 16 / 128.0f, 40 / 128.0f));
+    EXPECT_EQ(font->GetTileTexRect(255), vec4(120 / 128.0f, 120 / 128.0f, 1.0f, 1.0f));
+
+    TileSet *three = new TileSet(Picture(100, 50).c_str(), ivec2(0, 0), ivec2(0, 0));
+    // 100 x 50 has a 128 x 64 texture.
+    EXPECT_EQ(three->GetTileTexRect(2), vec4(0.5f, 0.0f, 0.75f, 0.5f));
+}
+
+TEST_F(TileSetTest, BeforeItsFirstDrawTickATileSetDrawsNothing)
+{
+    TileSet *ts = new TileSet(Picture(160, 40).c_str());
+    ts->AddTile(ibox2(0, 0, 20, 20));
+    EXPECT_FALSE(ts->IsReady());
+    EXPECT_EQ(ts->GetTexture(), nullptr);
+
+    float v[18], t[12];
+    for (float &f : v)
+        f = 99.0f;
+    for (float &f : t)
+        f = 99.0f;
+    ts->BlitTile(0, vec3(10, 20, 5), vec2(1, 1), v, t);
+    for (float f : v)
+        EXPECT_EQ(f, 0.0f);
+    for (float f : t)
+        EXPECT_EQ(f, 0.0f);
+
+    Gl::ResetCounts();
+    ts->Bind();
+    EXPECT_EQ(Gl::TotalCount(), 0);
+}
+
+TEST_F(TileSetTest, ATileSetThatDiesUnuploadedGivesItsImageBack)
+{
+    std::string name = Picture(64, 32);
+    Image *mine = Image::Create(name.c_str());
+    int before = mine->RefCount();
+
+    new TileSet(name.c_str());
+    EXPECT_EQ(mine->RefCount(), before + 1);
+    Ticker::RunGameTick();
+    Gl::ResetCounts();
+    Ticker::Shutdown();
+    Ticker::RunGameTick();
+    Ticker::RunGameTick();
+    EXPECT_EQ(Ticker::EntityCount(), 0);
+    EXPECT_EQ(mine->RefCount(), before);
+    // No texture existed, so nothing went to GL or to the release queue.
+    EXPECT_EQ(Gl::TotalCount(), 0);
+    Image::Destroy(mine);
+}
+
+TEST(TextureFormatTable, EachPixelFormatHasItsUploadFormats)
+{
+    struct Case
+    {
+        int code;
+        GLint internal;
+        GLenum format, type;
+        int bytes;
+    } const cases[] = {
+        {0, 0, 0, 0, 0},
+        {1, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3},
+        {2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+        {3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+        {4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+        {5, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+        // Out of range: clamped to the nearest end.
+        {-3, 0, 0, 0, 0},
+        {6, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+        {1000, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+    };
+    for (Case c : cases)
+    {
+        TextureFormat f = TextureFormat::Of((PixelFormat)c.code);
+        EXPECT_EQ(f.m_internal, c.internal) << c.code;
+        EXPECT_EQ(f.m_format, c.format) << c.code;
+        EXPECT_EQ(f.m_type, c.type) << c.code;
+        EXPECT_EQ(f.m_bytes, c.bytes) << c.code;
+    }
+}
+
+} // namespace
