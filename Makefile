@@ -33,6 +33,7 @@ test-tsan: deps
 
 bench: build
 	@scripts/with-xvfb build/release/bench/qub_bench
+	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
 
 # Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
 # by `make uninstall` with the same PREFIX and DESTDIR. `make package`

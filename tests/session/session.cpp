@@ -8,12 +8,15 @@
 //   --invincible    the player never dies, so waves keep coming
 //   --report S      every S seconds of game time, one line of figures
 //   --idle          no scripted keys
+//   --stats-from S  the closing figures cover the frames after S seconds
+//                   of game time only (--fixed)
 //
 // Figures go to standard error, one line each.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,7 @@ struct Options
     bool invincible = false;
     bool idle = false;
     double report = 0;
+    double stats_from = 0;
 };
 
 // Wall-clock marks of the game and draw ticks (the ticker's own profiler
@@ -143,9 +147,11 @@ int main(int argc, char **argv)
             o.idle = true;
         else if (!strcmp(argv[i], "--report") && i + 1 < argc)
             o.report = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--stats-from") && i + 1 < argc)
+            o.stats_from = atof(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--idle]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle]\n", argv[0]);
             return 2;
         }
     }
@@ -187,22 +193,28 @@ int main(int argc, char **argv)
         if (frame == 0)
             Log::Debug("session: first frame shown %.1f ms after start\n", Ms(t3 - process_start));
         (void)t0;
-        frame_ms.push_back((float)Ms(t3 - last_swap));
-        game_ms.push_back((float)Ms(g_marks.game_end - g_marks.game_start));
-        draw_ms.push_back((float)Ms(t1 - g_marks.draw_start));
-        finish_ms.push_back((float)Ms(t2 - t1));
+        double gametime = frame / 60.0;
+        if (!o.fixed || gametime >= o.stats_from)
+        {
+            frame_ms.push_back((float)Ms(t3 - last_swap));
+            game_ms.push_back((float)Ms(g_marks.game_end - g_marks.game_start));
+            draw_ms.push_back((float)Ms(t1 - g_marks.draw_start));
+            finish_ms.push_back((float)Ms(t2 - t1));
+        }
         last_swap = t3;
         ++frame;
-
-        double gametime = frame / 60.0;
+        gametime = frame / 60.0;
         if (o.report > 0 && o.fixed && gametime >= next_report)
         {
             next_report += o.report;
             size_t n = std::min<size_t>(frame_ms.size(), 600);
-            std::vector<float> last(frame_ms.end() - (long)n, frame_ms.end());
-            std::sort(last.begin(), last.end());
-            Log::Debug("session: t=%.0f s entities=%d rss=%ld kB frame median=%.2f p99=%.2f ms\n",
-                       gametime, Ticker::EntityCount(), RssKb(), last[n / 2], last[n * 99 / 100]);
+            if (n)
+            {
+                std::vector<float> last(frame_ms.end() - (long)n, frame_ms.end());
+                std::sort(last.begin(), last.end());
+                Log::Debug("session: t=%.0f s entities=%d rss=%ld kB frame median=%.2f p99=%.2f ms\n",
+                           gametime, Ticker::EntityCount(), RssKb(), last[n / 2], last[n * 99 / 100]);
+            }
         }
 
         if (frame == o.frames && !closing)
@@ -230,6 +242,14 @@ int main(int argc, char **argv)
                    sum / v.size(), v[v.size() / 2], v[v.size() * 99 / 100], v.back());
     };
     stats("frame", frame_ms);
+    if (!o.fixed)
+    {
+        // Pacing: how far each frame period is from 1/60 s.
+        std::vector<float> dev;
+        for (size_t i = 1; i < frame_ms.size(); ++i)
+            dev.push_back(std::fabs(frame_ms[i] - 1000.0f / 60.0f));
+        stats("deviation from 1/60 s", dev);
+    }
     stats("game tick", game_ms);
     stats("draw tick", draw_ms);
     stats("gpu finish", finish_ms);
