@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 CMAKE_FLAGS = -DQUB_WERROR=$(WERROR)
 
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run test test-asan test-tsan bench clean install uninstall package
 
 all: build
 
@@ -33,6 +33,22 @@ test-tsan: deps
 
 bench: build
 	@scripts/with-xvfb build/release/bench/qub_bench
+	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
+
+# Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
+# by `make uninstall` with the same PREFIX and DESTDIR. `make package`
+# builds the Debian package into build/release/.
+# PREFIX is not taken from the environment, where some systems set it.
+PREFIX = /usr/local
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -P build/release/packaging/uninstall.cmake
+
+package: build
+	@cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -1,9 +1,6 @@
 #include "brevandor.h"
 
-Brevandor::Brevandor() {}
+#include "hud.h"
 
-Brevandor::~Brevandor() {}
-
-void Brevandor::TickGame(float seconds) { Entity::TickGame(seconds); }
-
-void Brevandor::TickDraw(float seconds) { Entity::TickDraw(seconds); }
+// The Hud lives on its autorelease reference; no pointer is kept.
+Brevandor::Brevandor() { new Hud(); }

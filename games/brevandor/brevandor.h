@@ -1,15 +1,14 @@
-// The game's root entity: created once by main, never referenced, lives
-// until shutdown.
+// Brevandor: the game's root entity. Start-up creates it once; its only
+// work is to create the Hud, which runs everything else. Neither is
+// referenced by anyone: both live until Ticker::Shutdown.
+//
+// Threads: constructed on the main thread before the main loop.
 #pragma once
 
-#include "entity.h"
+#include "worldentity.h"
 
-class Brevandor : public qub::Entity
+class Brevandor : public qub::WorldEntity
 {
 public:
     Brevandor();
-    ~Brevandor() override;
-
-    void TickGame(float seconds) override;
-    void TickDraw(float seconds) override;
 };

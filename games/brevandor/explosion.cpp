@@ -1,6 +1,9 @@
 #include "explosion.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "gpu/renderer.h"
 
 using namespace qub;
 
@@ -74,6 +77,25 @@ char const *const kExplosionSource =
 // there is none to read.
 vec3 CameraOffset(Game *) { return vec3::zero; }
 
+constexpr float kVisibleSeconds = 0.5f;
+// Play-field units around the centre beyond which the shader discards.
+constexpr float kRadius = 50.0f;
+
+// The window pixels that can show a burst at `center` (play-field units,
+// -160..160 by -120..120 across the viewport), with a pixel to spare;
+// empty when the burst is wholly off screen.
+ibox2 BurstBox(ibox2 viewport, vec2 center)
+{
+    ivec2 size = viewport.B - viewport.A;
+    float sx = size.x / 320.0f, sy = size.y / 240.0f;
+    float cx = viewport.A.x + (center.x + 160.0f) * sx, cy = viewport.A.y + (center.y + 120.0f) * sy;
+    auto clampx = [&](float v) { return (int)std::fmax(viewport.A.x, std::fmin(viewport.B.x, v)); };
+    auto clampy = [&](float v) { return (int)std::fmax(viewport.A.y, std::fmin(viewport.B.y, v)); };
+    ibox2 box(clampx(std::floor(cx - kRadius * sx) - 1), clampy(std::floor(cy - kRadius * sy) - 1),
+              clampx(std::ceil(cx + kRadius * sx) + 1), clampy(std::ceil(cy + kRadius * sy) + 1));
+    return box;
+}
+
 } // namespace
 
 Explosion::Explosion(Game *game) : m_game(game)
@@ -107,10 +129,26 @@ void Explosion::TickDraw(float seconds)
         m_ready = true;
     }
 
+    // From half a second on every fragment of the burst is transparent
+    // (its opacity 1 / (1 + t (2 + hash)) is then at most 0.5, which the
+    // shader rounds to 0), so the pass would change no pixel.
+    if (m_time >= kVisibleSeconds)
+        return;
+
+    vec3 camera = CameraOffset(m_game);
+    vec2 center(m_position.x - camera.x, m_position.y - camera.y);
+
+    // The shader discards everything farther than kRadius from the centre:
+    // shade only the square around that disc instead of the whole viewport.
+    ibox2 box = BurstBox(g_renderer->GetViewport(), center);
+    if (box.B.x <= box.A.x || box.B.y <= box.A.y)
+        return;
+    RenderContext ctx;
+    ctx.SetScissor(box);
+
     m_shader->Bind();
     m_shader->SetUniform(m_uni_time, m_time);
-    vec3 camera = CameraOffset(m_game);
-    m_shader->SetUniform(m_uni_center, vec2(m_position.x - camera.x, m_position.y - camera.y));
+    m_shader->SetUniform(m_uni_center, center);
     m_vdecl->SetStream(m_buffer, m_coord);
     m_vdecl->Draw(PrimitiveType::Triangles, 2);
     m_vdecl->Unbind();

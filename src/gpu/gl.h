@@ -18,7 +18,7 @@ namespace qub::Gl
 
 // Every GL function the engine calls, without its "gl" prefix.
 #define QUB_GL_FUNCTIONS(X)                                                              \
-    X(Viewport) X(ClearColor) X(ClearDepth) X(AlphaFunc) X(Enable) X(Disable)            \
+    X(Viewport) X(Scissor) X(ClearColor) X(ClearDepth) X(AlphaFunc) X(Enable) X(Disable)            \
     X(BlendFunc) X(DepthFunc) X(DepthMask) X(CullFace) X(FrontFace) X(PolygonMode)      \
     X(Hint) X(Clear)                                                                     \
     X(CreateShader) X(ShaderSource) X(CompileShader) X(GetShaderInfoLog) X(GetShaderiv) \

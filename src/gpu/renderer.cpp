@@ -102,6 +102,29 @@ void Renderer::SetViewport(ibox2 v)
     m_viewport = v;
 }
 
+namespace
+{
+bool Empty(ibox2 b) { return b.B.x <= b.A.x || b.B.y <= b.A.y; }
+} // namespace
+
+void Renderer::SetScissor(ibox2 s)
+{
+    bool off = Empty(s), was_off = Empty(m_scissor);
+    if (off && was_off)
+        return;
+    if (!off && s.A == m_scissor.A && s.B == m_scissor.B)
+        return;
+    if (off)
+        QUB_GL(Disable, GL_SCISSOR_TEST);
+    else
+    {
+        if (was_off)
+            QUB_GL(Enable, GL_SCISSOR_TEST);
+        QUB_GL(Scissor, s.A.x, s.A.y, s.B.x - s.A.x, s.B.y - s.A.y);
+    }
+    m_scissor = off ? ibox2() : s;
+}
+
 void Renderer::SetClearColor(vec4 c)
 {
     // NaN never compares equal, so such a colour is sent every time.
@@ -288,6 +311,12 @@ void RenderContext::SetPolygonMode(PolygonMode p)
     g_renderer->SetPolygonMode(p);
 }
 
+void RenderContext::SetScissor(ibox2 s)
+{
+    Save(m_scissor.m_value, m_scissor.m_saved, g_renderer->GetScissor());
+    g_renderer->SetScissor(s);
+}
+
 RenderContext::~RenderContext()
 {
     if (m_viewport.m_saved)
@@ -308,6 +337,8 @@ RenderContext::~RenderContext()
         g_renderer->SetCullMode(m_cull_mode.m_value);
     if (m_polygon_mode.m_saved)
         g_renderer->SetPolygonMode(m_polygon_mode.m_value);
+    if (m_scissor.m_saved)
+        g_renderer->SetScissor(m_scissor.m_value);
 }
 
 } // namespace qub

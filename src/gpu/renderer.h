@@ -94,6 +94,9 @@ public:
     void SetDepthMask(bool mask);
     void SetCullMode(CullMode mode);
     void SetPolygonMode(PolygonMode mode);
+    // Limits drawing to a window rectangle in pixels (corner A lower left);
+    // an empty box switches the limit off, as it starts.
+    void SetScissor(ibox2 box);
 
     ibox2 GetViewport() const { return m_viewport; }
     vec4 GetClearColor() const { return m_clear_color; }
@@ -106,6 +109,7 @@ public:
     bool GetDepthMask() const { return m_depth_mask != 0; }
     CullMode GetCullMode() const { return m_cull_mode; }
     PolygonMode GetPolygonMode() const { return m_polygon_mode; }
+    ibox2 GetScissor() const { return m_scissor; }
 
 private:
     ibox2 m_viewport;
@@ -119,6 +123,7 @@ private:
     int32_t m_depth_mask;
     CullMode m_cull_mode;
     PolygonMode m_polygon_mode;
+    ibox2 m_scissor; // empty: off
 };
 
 // Created by Video::Setup, never destroyed.
@@ -145,6 +150,7 @@ public:
     void SetDepthMask(bool mask);
     void SetCullMode(CullMode mode);
     void SetPolygonMode(PolygonMode mode);
+    void SetScissor(ibox2 box);
 
 private:
     template <typename T>
@@ -165,6 +171,7 @@ private:
     Saved<bool> m_depth_mask;
     Saved<CullMode> m_cull_mode;
     Saved<PolygonMode> m_polygon_mode;
+    Saved<ibox2> m_scissor;
 };
 
 } // namespace qub

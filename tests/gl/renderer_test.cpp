@@ -287,6 +287,33 @@ TEST_F(RendererTest, ContextRestoresWhatItChanged)
     EXPECT_EQ(Gl::TotalCount(), 0);
 }
 
+TEST_F(RendererTest, ScissorStartsOffAndIsRestored)
+{
+    Renderer &r = *g_renderer;
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    Gl::ResetCounts();
+    r.SetScissor(ibox2(5, 5, 5, 9)); // empty: off, as it is
+    EXPECT_EQ(Gl::TotalCount(), 0);
+    {
+        RenderContext rc;
+        rc.SetScissor(ibox2(10, 20, 110, 70));
+        rc.SetScissor(ibox2(10, 20, 110, 70));
+        EXPECT_EQ(Gl::Count(Gl::Enable), 1);
+        EXPECT_EQ(Gl::Count(Gl::Scissor), 1);
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(box[0], 10);
+        EXPECT_EQ(box[1], 20);
+        EXPECT_EQ(box[2], 100);
+        EXPECT_EQ(box[3], 50);
+        rc.SetScissor(ibox2(0, 0, 640, 480));
+        EXPECT_EQ(Gl::Count(Gl::Enable), 1) << "already on";
+    }
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
+}
+
 TEST_F(RendererTest, NestedContextsUnwindInReverseOrder)
 {
     Renderer &r = *g_renderer;

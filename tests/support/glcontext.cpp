@@ -72,7 +72,7 @@ bool GlContext::Open()
         SDL_Quit();
         return false;
     }
-    dl_iterate_phdr(KeepLoaded, nullptr);
+    KeepLibrariesLoaded();
     Video::Setup(ivec2(video->w, video->h));
     atexit(SDL_Quit);
     atexit(ReleaseSceneCamera);
@@ -99,6 +99,8 @@ void GlContext::ResetState()
         glDisableVertexAttribArray((GLuint)i);
     Gl::ResetCounts();
 }
+
+void GlContext::KeepLibrariesLoaded() { dl_iterate_phdr(KeepLoaded, nullptr); }
 
 char const *GlContext::DriverName()
 {

@@ -32,6 +32,11 @@ public:
 
     // "llvmpipe", "softpipe"...: the first word of GL_RENDERER.
     static char const *DriverName();
+
+    // Keeps every library loaded so far (the GL driver among them) loaded
+    // until exit, so that LeakSanitizer can still name their frames there.
+    // Open calls it; programs that make their own window call it after.
+    static void KeepLibrariesLoaded();
 };
 
 // Base for GL tests: opens the context and resets the state before each test.

@@ -1,0 +1,302 @@
+#include "game.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "dict.h"
+#include "explosion.h"
+#include "input/controller.h"
+#include "starfield.h"
+#include "text.h"
+#include "thing.h"
+#include "ticker.h"
+#include "tileset.h"
+#include "wave.h"
+
+using namespace qub;
+
+namespace
+{
+
+constexpr float kShipSpeed = 180.0f;   // units per second, any direction
+constexpr float kShipMargin = 9.0f;    // the ship stays this far inside
+constexpr float kShotSpeed = 320.0f;   // upwards
+constexpr float kPickupSpeed = 100.0f; // downwards
+constexpr float kPopupSpeed = 100.0f;  // upwards
+constexpr float kBulletHitRadius = 8.0f;
+constexpr float kPickupRadius = 12.0f;
+constexpr float kExplosionLife = 5.0f; // seconds
+
+enum Slot
+{
+    SlotLeft = 0,
+    SlotRight,
+    SlotUp,
+    SlotDown,
+    SlotFire,
+};
+
+// The sprite sheet, in tile order: ship (0, 1), V enemy (2, 3), unused (4),
+// shot (5), pickup (6, 7), bullet (8), unused (9), column enemy (10, 11),
+// ship holding a shot (12, 13).
+ibox2 const kTiles[] = {
+    {0, 0, 20, 20},    {20, 0, 40, 20},   {40, 0, 60, 20},    {60, 0, 80, 20},
+    {0, 20, 20, 40},   {20, 20, 40, 40},  {40, 20, 60, 40},   {60, 20, 80, 40},
+    {80, 20, 100, 40}, {100, 20, 120, 40}, {80, 0, 100, 20},  {100, 0, 120, 20},
+    {120, 0, 140, 20}, {140, 0, 160, 20},
+};
+
+float Distance(vec3 a, vec3 b) { return length(a.xy() - b.xy()); }
+
+template <typename T>
+void RemoveAt(Array<T *> &list, int n)
+{
+    Ticker::Unref(list[n]);
+    list.Remove(n);
+}
+
+template <typename T>
+void UnrefAll(Array<T *> &list)
+{
+    for (int n = list.Count(); n-- > 0;)
+        RemoveAt(list, n);
+}
+
+} // namespace
+
+int GameRand()
+{
+    // Keeps the high bits: they are the better ones in common generators.
+    return (int)((unsigned)rand() / (((unsigned)RAND_MAX + 1u) / 32768u));
+}
+
+bool ClockEvent(double prev, double now, double period, double phase)
+{
+    return std::floor((now - phase) / period) >= (prev - phase) / period;
+}
+
+Game::Game()
+{
+    m_controller = new Controller("Default");
+    // Arrows first, then the letters of W A S D, Z Q S D and I J K L.
+    static struct
+    {
+        int slot;
+        char const *key;
+    } const bindings[] = {
+        {SlotLeft, "Left"}, {SlotRight, "Right"}, {SlotUp, "Up"}, {SlotDown, "Down"},
+        {SlotLeft, "A"},    {SlotLeft, "Q"},      {SlotRight, "D"}, {SlotUp, "W"},
+        {SlotUp, "Z"},      {SlotDown, "S"},      {SlotLeft, "J"},  {SlotRight, "L"},
+        {SlotUp, "I"},      {SlotDown, "K"},      {SlotFire, "Space"}, {SlotFire, "Return"},
+        {SlotFire, "Tab"},
+    };
+    for (auto const &b : bindings)
+        m_controller->GetKey(b.slot).Bind("Keyboard", b.key);
+    Ticker::Ref(m_controller);
+
+    // The dictionary reference taken here is never given back.
+    int slot = g_tileset_dict.MakeSlot("data/tiles.png");
+    m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
+    if (!m_tiles)
+    {
+        m_tiles = new TileSet("data/tiles.png");
+        g_tileset_dict.SetEntity(slot, m_tiles);
+    }
+    // Every game appends the sheet again; the first game's copies are the
+    // ones with ids 0..13, so later copies are simply never used.
+    for (ibox2 const &rect : kTiles)
+        m_tiles->AddTile(rect);
+
+    m_starfield = new Starfield(this);
+    Ticker::Ref(m_starfield);
+
+    m_player = new Thing(this, 0);
+    m_player->m_position = vec3(0.0f, -0.4f * SCREEN_SIZE.y, 20.0f);
+    Ticker::Ref(m_player);
+
+    m_camera = vec3::zero;
+    m_ammo = 0;
+    m_score = 0;
+    m_multiplier = 100;
+    m_prev_time = 0.0;
+    m_time = 0.0;
+}
+
+Game::~Game()
+{
+    // Things and waves may outlive the game by a tick or two (the ticker
+    // deletes in its own order, and a wave's enemies only go when the wave
+    // does). Cut them loose first so none of them draws through a deleted
+    // game's tile set or ticks against its lists.
+    m_player->m_dead = true;
+    for (Thing *t : m_shots)
+        t->m_dead = true;
+    for (Thing *t : m_bullets)
+        t->m_dead = true;
+    for (Thing *t : m_pickups)
+        t->m_dead = true;
+    for (Wave *w : m_waves)
+        w->Detach();
+
+    Ticker::Unref(m_player);
+    Ticker::Unref(m_starfield);
+    UnrefAll(m_explosions);
+    UnrefAll(m_pickups);
+    UnrefAll(m_shots);
+    UnrefAll(m_bullets);
+    UnrefAll(m_waves);
+    UnrefAll(m_popups);
+    Ticker::Unref(m_controller);
+}
+
+namespace
+{
+bool g_invincible = false;
+} // namespace
+
+void Game::SetInvincibleForTest(bool on) { g_invincible = on; }
+
+void Game::KillPlayer()
+{
+    if (!m_player->m_dead)
+        AddExplosion(m_player->m_position);
+    m_player->m_dead = !g_invincible;
+}
+
+void Game::AddExplosion(vec3 pos)
+{
+    Explosion *e = new Explosion(this);
+    e->m_position = pos;
+    m_explosions.Push(e);
+    Ticker::Ref(e);
+}
+
+void Game::AddPopup(char const *text, vec3 pos)
+{
+    Text *t = new Text(String(text));
+    t->SetAlign(TextAlign::Center);
+    t->SetPos(pos);
+    m_popups.Push(t);
+    Ticker::Ref(t);
+}
+
+void Game::TickGame(float seconds)
+{
+    WorldEntity::TickGame(seconds);
+    m_prev_time = m_time;
+    m_time += seconds;
+
+    vec2 half = SCREEN_SIZE * 0.5f;
+
+    if (!m_player->m_dead)
+    {
+        if (ClockEvent(m_prev_time, m_time, 8.0, 2.0))
+        {
+            float x = ((float)GameRand() / 32767.0f * 0.8f - 0.4f) * SCREEN_SIZE.x;
+            Thing *pickup = new Thing(this, 6);
+            pickup->m_position = vec3(x, half.y + 10.0f, 0.0f);
+            m_pickups.Push(pickup);
+            Ticker::Ref(pickup);
+        }
+        if (ClockEvent(m_prev_time, m_time, 16.0, 0.0))
+        {
+            // V on every other wave tick, starting with the first.
+            int kind = ClockEvent(m_prev_time, m_time, 32.0, 0.0) ? 0 : 1;
+            Wave *wave = new Wave(kind, this);
+            m_waves.Push(wave);
+            Ticker::Ref(wave);
+        }
+        TickPlayer(seconds);
+    }
+
+    for (int n = m_shots.Count(); n-- > 0;)
+    {
+        Thing *shot = m_shots[n];
+        shot->m_position.y += kShotSpeed * seconds;
+        if (shot->m_dead)
+            RemoveAt(m_shots, n);
+        else if (shot->m_position.y > half.y + 15.0f)
+        {
+            // A miss breaks the chain.
+            RemoveAt(m_shots, n);
+            m_multiplier = 100;
+        }
+    }
+
+    for (int n = m_bullets.Count(); n-- > 0;)
+    {
+        Thing *bullet = m_bullets[n];
+        bullet->m_position += bullet->m_velocity * seconds;
+        vec3 p = bullet->m_position;
+        if (Distance(p, m_player->m_position) < kBulletHitRadius)
+        {
+            KillPlayer();
+            RemoveAt(m_bullets, n);
+        }
+        else if (p.y > SCREEN_SIZE.y || p.y < -SCREEN_SIZE.y || p.x > SCREEN_SIZE.x
+                 || p.x < -SCREEN_SIZE.x)
+            RemoveAt(m_bullets, n);
+    }
+
+    for (int n = m_explosions.Count(); n-- > 0;)
+        if (m_explosions[n]->m_time > kExplosionLife)
+            RemoveAt(m_explosions, n);
+
+    // Holding fire is enough: the shot leaves as soon as one is in hand.
+    if (!m_player->m_dead && m_ammo && m_controller->GetKey(SlotFire).IsPressed())
+    {
+        Thing *shot = new Thing(this, 5);
+        shot->m_position = m_player->m_position;
+        m_shots.Push(shot);
+        Ticker::Ref(shot);
+        m_ammo = 0;
+    }
+
+    float blink = (float)std::sin(15.0 * m_time);
+    for (int n = m_pickups.Count(); n-- > 0;)
+    {
+        Thing *pickup = m_pickups[n];
+        pickup->m_position.y -= kPickupSpeed * seconds;
+        pickup->Animate(blink);
+        // Also collected by a dead ship's wreck.
+        if (Distance(pickup->m_position, m_player->m_position) < kPickupRadius)
+        {
+            if (m_ammo)
+            {
+                AddPopup("1000", vec3(pickup->m_position.xy(), 50.0f));
+                m_score += 1000;
+            }
+            ++m_ammo;
+            RemoveAt(m_pickups, n);
+        }
+        else if (pickup->m_position.y < -half.y - 15.0f)
+            RemoveAt(m_pickups, n);
+    }
+
+    for (int n = m_popups.Count(); n-- > 0;)
+    {
+        Text *popup = m_popups[n];
+        vec3 pos = popup->GetPos();
+        pos.y += kPopupSpeed * seconds;
+        popup->SetPos(pos);
+        if (pos.y > SCREEN_SIZE.y)
+            RemoveAt(m_popups, n);
+    }
+}
+
+void Game::TickPlayer(float seconds)
+{
+    auto held = [this](int slot) { return m_controller->GetKey(slot).IsPressed() ? 1.0f : 0.0f; };
+    vec3 d(held(SlotRight) - held(SlotLeft), held(SlotUp) - held(SlotDown), 0.0f);
+
+    vec3 &pos = m_player->m_position;
+    // Normalised, so diagonals are no faster.
+    pos += normalize(d) * kShipSpeed * seconds;
+    vec2 limit = SCREEN_SIZE * 0.5f - vec2(kShipMargin);
+    pos.x = std::fmax(-limit.x, std::fmin(limit.x, pos.x));
+    pos.y = std::fmax(-limit.y, std::fmin(limit.y, pos.y));
+
+    // The moving tile shows even when an edge holds the ship still.
+    bool moving = d.x != 0.0f || d.y != 0.0f;
+    m_player->m_tile = (m_ammo ? 12 : 0) + (moving ? 1 : 0);
+}

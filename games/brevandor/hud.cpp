@@ -1,0 +1,156 @@
+#include "hud.h"
+
+#include "base/string.h"
+#include "camera.h"
+#include "game.h"
+#include "gpu/renderer.h"
+#include "input/controller.h"
+#include "scene.h"
+#include "text.h"
+#include "thing.h"
+#include "ticker.h"
+#include "timer.h"
+
+using namespace qub;
+
+namespace
+{
+
+constexpr int kFire = 4;
+constexpr float kTextDepth = 50.0f;
+constexpr float kGameOverDelay = 1.0f; // seconds from death to "GAME OVER"
+
+float const kLineY[] = {30.0f, 0.0f, -23.5f, -46.5f, -70.0f, -90.0f, -110.0f};
+
+// Line 3 is left out on purpose: it stays empty on every screen.
+struct
+{
+    int line;
+    char const *text;
+} const kTitleLines[] = {
+    {0, "BREVANDOR"},
+    {1, "a game by Tembrowicks"},
+    {2, "for Frovinkale 28"},
+    {4, "you only get one shot! () to reload"},
+    {5, "press fire to play"},
+    {6, "move: W A S D   fire: Space"},
+};
+
+} // namespace
+
+Hud::Hud() : m_game(nullptr)
+{
+    m_timer = new Timer();
+    m_highscore = 0;
+    m_screen = ScreenReset;
+
+    // Not referenced: it lives on its autorelease reference until shutdown.
+    m_controller = new Controller("Menu");
+    m_controller->GetKey(kFire).Bind("Keyboard", "Space");
+    m_controller->GetKey(kFire).Bind("Keyboard", "Return");
+    m_controller->GetKey(kFire).Bind("Keyboard", "Tab");
+
+    vec2 half = SCREEN_SIZE * 0.5f;
+    m_camera = new Camera();
+    m_camera->SetView(mat4::identity);
+    m_camera->SetProjection(mat4::ortho(-half.x, half.x, -half.y, half.y, -100.0f, 100.0f));
+    Ticker::Ref(m_camera);
+    g_scene->PushCamera(m_camera);
+
+    for (float y : kLineY)
+    {
+        Text *line = new Text(String(""));
+        line->SetPos(vec3(0.0f, y, kTextDepth));
+        line->SetAlign(TextAlign::Center);
+        m_lines.Push(line);
+    }
+    for (Text *line : m_lines)
+        Ticker::Ref(line);
+
+    Text *score = new Text(String(""));
+    score->SetPos(vec3(-(half.x - 5.0f), half.y - 20.0f, kTextDepth));
+    m_scores.Push(score);
+    Text *high = new Text(String(""));
+    high->SetPos(vec3(half.x - 5.0f, half.y - 20.0f, kTextDepth));
+    high->SetAlign(TextAlign::Right);
+    m_scores.Push(high);
+    for (Text *line : m_scores)
+        Ticker::Ref(line);
+}
+
+Hud::~Hud()
+{
+    if (m_game)
+        Ticker::Unref(m_game);
+    for (Text *line : m_lines)
+        Ticker::Unref(line);
+    for (Text *line : m_scores)
+        Ticker::Unref(line);
+    g_scene->PopCamera(m_camera);
+    Ticker::Unref(m_camera);
+    delete m_timer;
+}
+
+void Hud::TickGame(float seconds)
+{
+    // A fresh press only: the press that leaves one screen never also acts
+    // on the next.
+    bool fire = m_controller->GetKey(kFire).WasPressed();
+
+    switch (m_screen)
+    {
+    case ScreenReset:
+        for (auto const &l : kTitleLines)
+            m_lines[l.line]->SetText(l.text);
+        m_screen = ScreenTitle;
+        break;
+    case ScreenTitle:
+        if (fire)
+        {
+            for (Text *line : m_lines)
+                line->SetText("");
+            m_game = new Game();
+            Ticker::Ref(m_game);
+            m_screen = ScreenPlaying;
+        }
+        break;
+    case ScreenPlaying:
+        if (m_game->m_player->m_dead)
+        {
+            (void)m_timer->Get();
+            m_screen = ScreenDying;
+        }
+        break;
+    case ScreenDying:
+        if (m_timer->Poll() > kGameOverDelay)
+        {
+            m_lines[1]->SetText("GAME OVER");
+            m_lines[4]->SetText("press fire");
+            m_screen = ScreenGameOver;
+        }
+        break;
+    case ScreenGameOver:
+        if (fire)
+        {
+            Ticker::Unref(m_game);
+            m_game = nullptr;
+            m_screen = ScreenReset;
+        }
+        break;
+    }
+
+    // The game keeps scoring after the ship is gone; that counts too.
+    if (m_game && m_game->m_score > m_highscore)
+        m_highscore = m_game->m_score;
+
+    m_scores[0]->SetText(String::Printf("SCORE %08d", m_game ? m_game->m_score : 0).C());
+    m_scores[1]->SetText(String::Printf("HIGH %08d", m_highscore).C());
+
+    WorldEntity::TickGame(seconds);
+}
+
+void Hud::TickDraw(float seconds)
+{
+    WorldEntity::TickDraw(seconds);
+    g_renderer->SetClearColor(vec4(0.0f, 0.0f, 0.0f, 1.0f));
+}

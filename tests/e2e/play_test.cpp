@@ -1,0 +1,142 @@
+// A whole round as a player plays it: the title screen, fire to start, the
+// ship flying, a game that the first waves end, "GAME OVER", fire back to
+// the title, and the close button. Every screen is checked on the window's
+// pixels and saved under the build folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "gameprocess.h"
+
+using qub::test::GameProcess;
+using qub::tools::Shot;
+
+namespace
+{
+
+std::string const kFrames = std::string(QUB_BINARY_DIR) + "e2e-frames/";
+
+// World units (origin at the centre, y up, 2 pixels a unit) to pixels.
+int Px(float x) { return (int)((x + 160.0f) * 2.0f); }
+int Py(float y) { return (int)((120.0f - y) * 2.0f); }
+
+struct Box
+{
+    int x0, y0, x1, y1; // pixels, exclusive ends
+};
+
+// The text of a line centred at world height y, n characters of 8 units.
+Box TextLine(float y, int n)
+{
+    return {Px(-4.0f * n), Py(y + 8.0f), Px(4.0f * n), Py(y)};
+}
+
+template <typename F>
+int CountIf(Shot const &s, Box b, F f)
+{
+    int n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x)
+            n += f(s.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool White(uint32_t c) { return c == 0xFFFFFF; }
+// Stars are dimmed to at most 60 %; sprites are brighter.
+bool Bright(uint32_t c)
+{
+    int r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+    return r > 160 || g > 160 || b > 160;
+}
+bool Star(uint32_t c) { return c && !Bright(c); }
+
+Box const kWhole{0, 0, 640, 480};
+// Below the score lines, where only the play (or the title text) shows.
+Box const kField{0, 60, 640, 480};
+Box const kShipRows{0, Py(-85.0f), 640, Py(-107.0f)};
+
+// Mean x of the bright pixels in the ship's rows; -1 without any.
+double ShipX(Shot const &s)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = kShipRows.y0; y < kShipRows.y1; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (Bright(s.At(x, y)))
+            {
+                sum += x;
+                ++n;
+            }
+    return n > 20 ? sum / n : -1.0;
+}
+
+bool Save(GameProcess &game, char const *name, Shot &shot)
+{
+    mkdir(kFrames.c_str(), 0755);
+    return game.CaptureTo(kFrames + name + ".png", &shot);
+}
+
+} // namespace
+
+TEST(Play, TitleStartMoveGameOverAndBack)
+{
+    GameProcess game(QUB_GAME_BINARY);
+    ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();
+    GameProcess::Sleep(1.0);
+
+    Shot title;
+    ASSERT_TRUE(Save(game, "1-title", title));
+    EXPECT_GT(CountIf(title, TextLine(30.0f, 9), White), 100) << "BREVANDOR";
+    EXPECT_GT(CountIf(title, TextLine(-70.0f, 35), White), 300) << "the one-shot hint";
+    EXPECT_GT(CountIf(title, Box{Px(-155), Py(108), Px(-155 + 14 * 8), Py(100)}, White), 100) << "SCORE";
+    EXPECT_EQ(CountIf(title, kField, Star), 0) << "no starfield on the title screen";
+    EXPECT_EQ(CountIf(title, kField, [](uint32_t c) { return c && !White(c); }), 0)
+        << "nothing but white text on black: no ship, no stars";
+
+    game.Tap("space");
+    GameProcess::Sleep(0.7);
+    Shot play;
+    ASSERT_TRUE(Save(game, "2-play", play));
+    EXPECT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "title lines cleared";
+    EXPECT_GT(CountIf(play, kField, Star), 200) << "the starfield scrolls behind the play";
+    double x0 = ShipX(play);
+    EXPECT_NEAR(x0, Px(0.0f), 12.0) << "the ship starts at the bottom centre";
+
+    // 180 units a second: half a second to the left is about 180 pixels.
+    game.Tap("Left", 0.5);
+    GameProcess::Sleep(0.2);
+    Shot moved;
+    ASSERT_TRUE(Save(game, "3-moved-left", moved));
+    double x1 = ShipX(moved);
+    EXPECT_LT(x1, x0 - 100.0) << "the ship flew left";
+    EXPECT_GT(x1, 0.0);
+
+    // Back to the centre: the first V's point meets a ship there after
+    // about 19 s, if a bullet has not hit it before.
+    game.Tap("Right", 0.5);
+    Shot over;
+    bool gameover = false;
+    for (int i = 0; i < 80 && !gameover; ++i)
+    {
+        GameProcess::Sleep(0.5);
+        ASSERT_TRUE(game.Capture(over));
+        gameover = CountIf(over, TextLine(0.0f, 9), White) > 100 &&
+                   CountIf(over, TextLine(-70.0f, 10), White) > 60;
+    }
+    ASSERT_TRUE(gameover) << "no GAME OVER within 40 s";
+    Save(game, "4-game-over", over);
+    EXPECT_GT(CountIf(over, kField, Star), 200) << "the game goes on behind the message";
+
+    game.Tap("space");
+    GameProcess::Sleep(0.7);
+    Shot again;
+    ASSERT_TRUE(Save(game, "5-title-again", again));
+    EXPECT_GT(CountIf(again, TextLine(30.0f, 9), White), 100) << "back on the title";
+    EXPECT_GT(CountIf(again, TextLine(-90.0f, 18), White), 100) << "press fire to play";
+    EXPECT_EQ(CountIf(again, kField, Star), 0) << "the game was released";
+
+    EXPECT_EQ(game.Close(), 0) << game.Stderr();
+    std::string err = game.Stderr();
+    EXPECT_EQ(err.find("assertion at"), std::string::npos) << err;
+    EXPECT_EQ(err.find("could not load"), std::string::npos) << err;
+    EXPECT_NE(err.find("frames required to quit\n"), std::string::npos) << err;
+}

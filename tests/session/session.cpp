@@ -1,0 +1,264 @@
+// brevandor-session: the real game (window, both threads, the real main
+// loop) driven by scripted key presses, for sanitizer runs, the soak and the
+// performance figures. Not shipped; the game itself has no such switches.
+//
+//   --frames N      quit through the window's close button after N frames
+//   --fixed         game time advances exactly 1/60 s a frame and pacing is
+//                   off (as fast as the machine draws)
+//   --invincible    the player never dies, so waves keep coming
+//   --report S      every S seconds of game time, one line of figures
+//   --idle          no scripted keys
+//   --stats-from S  the closing figures cover the frames after S seconds
+//                   of game time only (--fixed)
+//
+// Figures go to standard error, one line each.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "application.h"
+#include "brevandor.h"
+#include "entity.h"
+#include "fakeclock.h"
+#include "game.h"
+#include "glcontext.h"
+#include "input/inputdevice.h"
+#include "log.h"
+#include "system.h"
+#include "ticker.h"
+#include "xcapture.h"
+
+using namespace qub;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+long RssKb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return atol(line.c_str() + 6);
+    return 0;
+}
+
+struct Options
+{
+    int frames = 3000;
+    bool fixed = false;
+    bool invincible = false;
+    bool idle = false;
+    double report = 0;
+    double stats_from = 0;
+};
+
+// Wall-clock marks of the game and draw ticks (the ticker's own profiler
+// runs on the stepped clock in --fixed mode, so it can't time them).
+struct Marks
+{
+    Clock::time_point game_start, game_end, draw_start, draw_end;
+} g_marks;
+
+class Mark : public Entity
+{
+public:
+    Mark(int gamegroup, int drawgroup, Clock::time_point *game, Clock::time_point *draw)
+      : m_game(game), m_draw(draw)
+    {
+        m_gamegroup = gamegroup;
+        m_drawgroup = drawgroup;
+    }
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        if (m_game)
+            *m_game = Clock::now();
+    }
+    void TickDraw(float seconds) override
+    {
+        Entity::TickDraw(seconds);
+        if (m_draw)
+            *m_draw = Clock::now();
+        // Game time steps while the game thread waits for this draw tick to
+        // end, so each game tick sees exactly one step.
+        if (m_clock)
+            m_clock->Advance(1.0 / 60.0);
+    }
+
+    test::FakeClock *m_clock = nullptr;
+
+private:
+    Clock::time_point *m_game, *m_draw;
+};
+
+// Presses keys on the "Keyboard" device after the SDL backend has read the
+// real keyboard (draw group 9 comes after its group 8), so the controllers'
+// next game tick sees them. A fire tap every two seconds starts games, fires
+// when a shot is in hand and leaves the game-over screen; the ship circles.
+class Script : public Entity
+{
+public:
+    Script() { m_drawgroup = 9; }
+    void TickDraw(float seconds) override
+    {
+        Entity::TickDraw(seconds);
+        InputDevice *kb = InputDevice::FindDevice("Keyboard");
+        if (!kb)
+            return;
+        int f = m_frame++;
+        static char const *const moves[] = {"Left", "Up", "Right", "Down"};
+        for (int i = 0; i < 4; ++i)
+            kb->SetKey(kb->FindKey(moves[i]), (f / 45) % 4 == i && f % 45 < 30);
+        kb->SetKey(kb->FindKey("Space"), f % 120 >= 60 && f % 120 < 66);
+    }
+
+private:
+    int m_frame = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!strcmp(argv[i], "--frames") && i + 1 < argc)
+            o.frames = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--fixed"))
+            o.fixed = true;
+        else if (!strcmp(argv[i], "--invincible"))
+            o.invincible = true;
+        else if (!strcmp(argv[i], "--idle"))
+            o.idle = true;
+        else if (!strcmp(argv[i], "--report") && i + 1 < argc)
+            o.report = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--stats-from") && i + 1 < argc)
+            o.stats_from = atof(argv[++i]);
+        else
+        {
+            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    Clock::time_point process_start = Clock::now();
+    test::FakeClock *clock = o.fixed ? new test::FakeClock() : nullptr;
+    if (clock)
+        Ticker::ResetForTest(); // the game-tick timer starts on the stepped clock
+    Game::SetInvincibleForTest(o.invincible);
+
+    {
+        String dir = QUB_SOURCE_DIR "games/brevandor/";
+        char *args[] = {argv[0], nullptr};
+        System::Init(1, args, dir, dir, "");
+    }
+
+    Application app("Brevandor", ivec2(640, 480), o.fixed ? 0.0f : 60.0f);
+    test::GlContext::KeepLibrariesLoaded();
+    new Brevandor();
+    if (!o.idle)
+        new Script();
+    (new Mark(0, 5, &g_marks.game_start, &g_marks.draw_start))->m_clock = clock;
+    new Mark(4, 13, &g_marks.game_end, &g_marks.draw_end);
+
+    std::vector<float> frame_ms, game_ms, draw_ms, finish_ms;
+    Clock::time_point last_swap = Clock::now();
+    double next_report = o.report;
+    bool closing = false;
+    int frame = 0;
+    while (!Ticker::Finished())
+    {
+        Clock::time_point t0 = Clock::now();
+        Ticker::TickFrame();
+        Clock::time_point t1 = Clock::now();
+        glFinish();
+        Clock::time_point t2 = Clock::now();
+        SDL_GL_SwapBuffers();
+        Clock::time_point t3 = Clock::now();
+        if (frame == 0)
+            Log::Debug("session: first frame shown %.1f ms after start\n", Ms(t3 - process_start));
+        (void)t0;
+        double gametime = frame / 60.0;
+        if (!o.fixed || gametime >= o.stats_from)
+        {
+            frame_ms.push_back((float)Ms(t3 - last_swap));
+            game_ms.push_back((float)Ms(g_marks.game_end - g_marks.game_start));
+            draw_ms.push_back((float)Ms(t1 - g_marks.draw_start));
+            finish_ms.push_back((float)Ms(t2 - t1));
+        }
+        last_swap = t3;
+        ++frame;
+        gametime = frame / 60.0;
+        if (o.report > 0 && o.fixed && gametime >= next_report)
+        {
+            next_report += o.report;
+            size_t n = std::min<size_t>(frame_ms.size(), 600);
+            if (n)
+            {
+                std::vector<float> last(frame_ms.end() - (long)n, frame_ms.end());
+                std::sort(last.begin(), last.end());
+                Log::Debug("session: t=%.0f s entities=%d rss=%ld kB frame median=%.2f p99=%.2f ms\n",
+                           gametime, Ticker::EntityCount(), RssKb(), last[n / 2], last[n * 99 / 100]);
+            }
+        }
+
+        if (frame == o.frames && !closing)
+        {
+            closing = true;
+            // The window's close button, as a player would click it.
+            unsigned long w = tools::FindWindow("Brevandor");
+            if (!w || !tools::CloseWindow(w))
+            {
+                SDL_Event ev{};
+                ev.type = SDL_QUIT;
+                SDL_PushEvent(&ev);
+            }
+        }
+    }
+
+    auto stats = [](char const *name, std::vector<float> v) {
+        if (v.empty())
+            return;
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (float f : v)
+            sum += f;
+        Log::Debug("session: %s ms: mean %.3f median %.3f p99 %.3f max %.3f\n", name,
+                   sum / v.size(), v[v.size() / 2], v[v.size() * 99 / 100], v.back());
+    };
+    stats("frame", frame_ms);
+    if (!o.fixed)
+    {
+        // Pacing: how far each frame period is from 1/60 s.
+        std::vector<float> dev;
+        for (size_t i = 1; i < frame_ms.size(); ++i)
+            dev.push_back(std::fabs(frame_ms[i] - 1000.0f / 60.0f));
+        stats("deviation from 1/60 s", dev);
+    }
+    stats("game tick", game_ms);
+    stats("draw tick", draw_ms);
+    stats("gpu finish", finish_ms);
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    double wall = std::chrono::duration<double>(Clock::now() - process_start).count();
+    Log::Debug("session: %d frames, cpu %.2f s over %.2f s wall (%.0f %%), rss %ld kB\n", frame, cpu,
+               wall, 100.0 * cpu / wall, RssKb());
+    delete clock;
+    return 0;
+}

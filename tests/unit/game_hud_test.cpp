@@ -1,0 +1,227 @@
+// The HUD: title, play, dying and game-over screens driven by fresh presses
+// of fire, the one-second pause before "GAME OVER", and the score lines.
+#include <string>
+
+#include "camera.h"
+#include "game_fixture.h"
+#include "hud.h"
+#include "scene.h"
+#include "text.h"
+
+using namespace qub;
+using gametest::GameFixture;
+
+namespace
+{
+
+char const *const kTitle[] = {
+    "BREVANDOR",
+    "a game by Tembrowicks",
+    "for Frovinkale 28",
+    "",
+    "you only get one shot! () to reload",
+    "press fire to play",
+    "move: W A S D   fire: Space",
+};
+
+char const *const kGameOver[] = {"", "GAME OVER", "", "", "press fire", "", ""};
+
+} // namespace
+
+class HudTest : public GameFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        // A scene of its own: the HUD pushes its camera there.
+        m_scene = new Scene(640, 480);
+        g_scene = m_scene;
+        m_hud = new Hud();
+    }
+
+    void TearDown() override
+    {
+        // What Video's shutdown hook does in the program.
+        m_scene->ReleaseDefaultCamera();
+        GameFixture::TearDown();
+        EXPECT_EQ(m_scene->GetCameraCount(), 0); // the HUD popped its own
+        delete m_scene;
+        g_scene = nullptr;
+    }
+
+    void Fire(bool down)
+    {
+        SetKey("Space", down);
+        Tick();
+    }
+
+    // Keeps hold of the game's sprite sheet so the fixture can give it back.
+    void NoteGame()
+    {
+        if (m_hud->m_game)
+            m_tiles = m_hud->m_game->m_tiles;
+    }
+
+    void ExpectLines(char const *const (&lines)[7])
+    {
+        for (int i = 0; i < 7; ++i)
+            EXPECT_STREQ(m_hud->m_lines[i]->GetText().C(), lines[i]) << "line " << i;
+    }
+
+    std::string Score() const { return m_hud->m_scores[0]->GetText().C(); }
+    std::string High() const { return m_hud->m_scores[1]->GetText().C(); }
+
+    Scene *m_scene = nullptr;
+    Hud *m_hud = nullptr;
+};
+
+TEST_F(HudTest, LinesAndCameraAreLaidOut)
+{
+    float const y[] = {30, 0, -23.5f, -46.5f, -70, -90, -110};
+    ASSERT_EQ(m_hud->m_lines.Count(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(m_hud->m_lines[i]->GetPos(), vec3(0, y[i], 50)) << i;
+        EXPECT_EQ(m_hud->m_lines[i]->GetAlign(), TextAlign::Center) << i;
+        EXPECT_STREQ(m_hud->m_lines[i]->GetText().C(), "");
+    }
+    ASSERT_EQ(m_hud->m_scores.Count(), 2);
+    EXPECT_EQ(m_hud->m_scores[0]->GetPos(), vec3(-155, 100, 50));
+    EXPECT_EQ(m_hud->m_scores[0]->GetAlign(), TextAlign::Left);
+    EXPECT_EQ(m_hud->m_scores[1]->GetPos(), vec3(155, 100, 50));
+    EXPECT_EQ(m_hud->m_scores[1]->GetAlign(), TextAlign::Right);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset);
+    EXPECT_EQ(m_hud->m_game, nullptr);
+    EXPECT_EQ(m_hud->m_highscore, 0);
+    // Held by the HUD and by the scene, where it is on top.
+    EXPECT_EQ(m_hud->m_camera->RefCount(), 2);
+    EXPECT_EQ(g_scene->GetCamera(), m_hud->m_camera);
+    mat4 view = m_hud->m_camera->GetView();
+    mat4 proj = m_hud->m_camera->GetProjection();
+    mat4 ortho = mat4::ortho(-160, 160, -120, 120, -100, 100);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(view[c], mat4::identity[c]) << c;
+        EXPECT_EQ(proj[c], ortho[c]) << c;
+    }
+
+    Tick();
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    ExpectLines(kTitle);
+    EXPECT_EQ(Score(), "SCORE 00000000");
+    EXPECT_EQ(High(), "HIGH 00000000");
+}
+
+TEST_F(HudTest, ScreensMoveOnFreshPressesOnly)
+{
+    Tick();
+    Tick(5);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+
+    Fire(true);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
+    ASSERT_NE(m_hud->m_game, nullptr);
+    NoteGame();
+    for (Text *line : m_hud->m_lines)
+        EXPECT_STREQ(line->GetText().C(), "");
+    Game *game = m_hud->m_game;
+    EXPECT_EQ(game->RefCount(), 1);
+    EXPECT_FALSE(game->IsAutoreleased());
+
+    // Fire stays held through the death and the pause.
+    Tick(10);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
+    game->KillPlayer();
+    Tick();
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenDying);
+    // One second to the tick is not yet more than a second.
+    Tick(16);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenDying);
+    ExpectLines({"", "", "", "", "", "", ""});
+    Tick();
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+    ExpectLines(kGameOver);
+
+    // The held key does not leave the game-over screen.
+    Tick(10);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+    EXPECT_EQ(m_hud->m_game, game);
+
+    Fire(false);
+    Fire(true);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset);
+    EXPECT_EQ(m_hud->m_game, nullptr);
+    ExpectLines(kGameOver); // the title comes one tick later
+    // ...and the press that left the game does not start the next one.
+    Tick();
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    ExpectLines(kTitle);
+    Tick(10);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+
+    Fire(false);
+    Fire(true);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
+    EXPECT_NE(m_hud->m_game, nullptr);
+}
+
+TEST_F(HudTest, HighScoreOutlivesTheGame)
+{
+    Tick();
+    Fire(true);
+    NoteGame();
+    Game *game = m_hud->m_game;
+    game->m_score = 4200;
+    Tick();
+    EXPECT_EQ(Score(), "SCORE 00004200");
+    EXPECT_EQ(High(), "HIGH 00004200");
+
+    game->KillPlayer();
+    Tick();
+    // Shots still in flight may score after the death.
+    game->m_score = 5300;
+    Tick(20);
+    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+    EXPECT_EQ(High(), "HIGH 00005300");
+
+    Fire(false);
+    Fire(true);
+    EXPECT_EQ(Score(), "SCORE 00000000");
+    EXPECT_EQ(High(), "HIGH 00005300");
+    Tick(3); // the released game goes
+
+    Fire(false);
+    Fire(true);
+    ASSERT_NE(m_hud->m_game, nullptr);
+    m_hud->m_game->m_score = 1000;
+    Tick();
+    EXPECT_EQ(Score(), "SCORE 00001000");
+    EXPECT_EQ(High(), "HIGH 00005300"); // a lower score leaves it
+    m_hud->m_game->m_score = 123456789;
+    Tick();
+    EXPECT_EQ(Score(), "SCORE 123456789");
+    EXPECT_EQ(High(), "HIGH 123456789");
+}
+
+TEST_F(HudTest, EveryFireKeyCounts)
+{
+    for (char const *key : {"Return", "Tab", "Space"})
+    {
+        Tick();
+        ASSERT_EQ(m_hud->m_screen, Hud::ScreenTitle) << key;
+        SetKey(key, true);
+        Tick();
+        SetKey(key, false);
+        EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying) << key;
+        NoteGame();
+        // Straight back to the title.
+        m_hud->m_game->KillPlayer();
+        Tick(19);
+        ASSERT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+        SetKey(key, true);
+        Tick();
+        SetKey(key, false);
+        EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset) << key;
+    }
+}
