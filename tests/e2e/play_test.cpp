@@ -49,7 +49,6 @@ bool Bright(uint32_t c)
 }
 bool Star(uint32_t c) { return c && !Bright(c); }
 
-Box const kWhole{0, 0, 640, 480};
 // Below the score lines, where only the play (or the title text) shows.
 Box const kField{0, 60, 640, 480};
 Box const kShipRows{0, Py(-85.0f), 640, Py(-107.0f)};
