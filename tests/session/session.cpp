@@ -198,7 +198,9 @@ int main(int argc, char **argv)
         {
             frame_ms.push_back((float)Ms(t3 - last_swap));
             game_ms.push_back((float)Ms(g_marks.game_end - g_marks.game_start));
-            draw_ms.push_back((float)Ms(t1 - g_marks.draw_start));
+            // From the first draw group's entities to the last one's (the
+            // scene renders between groups, so that is inside).
+            draw_ms.push_back((float)Ms(g_marks.draw_end - g_marks.draw_start));
             finish_ms.push_back((float)Ms(t2 - t1));
         }
         last_swap = t3;
