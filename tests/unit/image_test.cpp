@@ -153,6 +153,20 @@ TEST(Image, SharedByNameAndDecodedOnce)
     Image::Destroy(c);
 }
 
+TEST(Image, ResetForTestDecodesAfresh)
+{
+    // What the image fuzzer relies on to decode every input.
+    DataDirs dirs("reset");
+    dirs.Write(0, "data/reset.png", MakeRgbaPng(1, 1, {255, 0, 0, 255}));
+    Image::Destroy(Image::Create("data/reset.png"));
+    Image::ResetForTest();
+    dirs.Write(0, "data/reset.png", MakeRgbaPng(1, 1, {0, 255, 0, 255}));
+    Image *img = Image::Create("data/reset.png");
+    EXPECT_EQ(img->RefCount(), 1);
+    EXPECT_EQ(PixelsOf(img), (Pixels{0, 255, 0, 255}));
+    Image::Destroy(img);
+}
+
 TEST(Image, NamesDifferingInCaseAreDifferentImages)
 {
     DataDirs dirs("case");
