@@ -144,6 +144,12 @@ void Sandbox(lua_State *L)
 
 } // namespace
 
+// Scripts churn through up to kAllocationBudget each; with ASan's default
+// quarantine of 256 MB of freed blocks, spread over every size class, the
+// process grew past 1.7 GB in ten minutes and would end at the RSS limit.
+// 64 MB keeps it near 430 MB and still holds recent frees back.
+extern "C" char const *__asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::QuietLog();
