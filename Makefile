@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 CMAKE_FLAGS = -DQUB_WERROR=$(WERROR)
 
-.PHONY: all deps build run test test-asan test-tsan bench clean install uninstall package
+.PHONY: all deps build run test test-asan test-tsan bench fuzz clean install uninstall package
 
 all: build
 
@@ -49,6 +49,16 @@ uninstall:
 
 package: build
 	@cd build/release && cpack -G DEB
+
+# libFuzzer targets (clang, ASan+UBSan, the engine built with coverage
+# feedback), each run for FUZZ_SECONDS on its seeds in fuzz/corpus/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUB_FUZZ=ON -DQUB_SANITIZE=address \
+		-DQUB_TESTS=OFF -DQUB_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/fuzz -j$(JOBS) --target qub_fuzzers
+	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,5 +1,7 @@
 #include "file.h"
 
+#include <sys/stat.h>
+
 #include "thread.h"
 
 namespace qub
@@ -55,8 +57,18 @@ void File::Release()
 bool File::Open(String const &path)
 {
     Close();
-    m_record->m_stream = fopen(path.C(), "r");
-    return m_record->m_stream != nullptr;
+    FILE *f = fopen(path.C(), "r");
+    // Linux opens a directory for reading, and it then reads as nothing: a
+    // data directory would pass for an empty file. Elsewhere it does not
+    // open at all.
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        fclose(f);
+        f = nullptr;
+    }
+    m_record->m_stream = f;
+    return f != nullptr;
 }
 
 bool File::IsOpen() const { return m_record->m_stream != nullptr; }

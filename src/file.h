@@ -23,6 +23,7 @@ public:
     ~File();
 
     // Opens for reading in text mode, closing what this handle had open.
+    // False for a directory.
     bool Open(String const &path);
     bool IsOpen() const;
     // The rest of the file; what could be read when reading fails midway.

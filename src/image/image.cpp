@@ -110,4 +110,12 @@ void Image::Destroy(Image *img)
     --img->m_data->m_refcount;
 }
 
+void Image::ResetForTest()
+{
+    for (int i = 0; i < g_cache.m_images.Count(); ++i)
+        delete g_cache.m_images[i];
+    g_cache.m_images.Clear();
+    g_cache.m_map = Map<String, Image *>();
+}
+
 } // namespace qub

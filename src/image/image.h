@@ -91,6 +91,10 @@ public:
     static Image *Create(char const *name);
     // Gives back one use; the image stays cached with its pixels.
     static void Destroy(Image *img);
+    // For tests: frees every image and empties the cache, so the next
+    // Create of any name decodes its file again. Pointers from earlier
+    // Creates are dangling afterwards.
+    static void ResetForTest();
 
     ivec2 GetSize() const { return m_data->m_size; }
     PixelFormat GetFormat() const { return m_data->m_format; }

@@ -89,14 +89,27 @@ void ReadBmpSize(Reader &r, ImageHeader &h)
     h.sized = true;
 }
 
-void ReadTgaSize(Reader &r, ImageHeader &h)
+// SDL_image's TGA loader does not check its reads: a file cut short still
+// decodes at the full claimed size, the missing pixels whatever its buffers
+// held. So the file is measured against the least its header asks for: the
+// id field, the colour map when there is one, and the pixels, raw or as
+// run-length packets of at most 128 pixels each (a count byte and one
+// pixel at best).
+void ReadTgaSize(Reader &r, long long filesize, ImageHeader &h)
 {
-    unsigned w, ht;
-    if (!r.U16(12, false, w) || !r.U16(14, false, ht))
+    unsigned idlen, maptype, type, maplen, mapbits, w, ht, bits;
+    if (!r.U8(0, idlen) || !r.U8(1, maptype) || !r.U8(2, type) || !r.U16(5, false, maplen)
+        || !r.U8(7, mapbits) || !r.U16(12, false, w) || !r.U16(14, false, ht) || !r.U8(16, bits))
         return;
     h.width = w;
     h.height = ht;
     h.sized = true;
+
+    long long pixelbytes = bits ? (bits + 7) / 8 : 1;
+    long long pixels = (long long)w * ht;
+    long long need = 18 + idlen + (maptype ? (long long)maplen * ((mapbits + 7) / 8) : 0);
+    need += (type & 8) ? (pixels + 127) / 128 * (1 + pixelbytes) : pixels * pixelbytes;
+    h.truncated = filesize < need;
 }
 
 // The first start-of-frame marker gives the size; markers are walked by
@@ -176,7 +189,7 @@ ImageHeader ReadImageHeader(char const *path)
     else if (EndsWithTga(path))
     {
         h.kind = ImageFileKind::Tga;
-        ReadTgaSize(r, h);
+        ReadTgaSize(r, (long long)st.st_size, h);
     }
     fclose(f);
     return h;

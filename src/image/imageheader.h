@@ -29,6 +29,9 @@ struct ImageHeader
     bool sized = false;
     // Up to 32-bit claims; negative heights (top-down BMPs) are made positive.
     long long width = 0, height = 0;
+    // The file is shorter than the least its claimed picture takes (worked
+    // out for TGA only, whose loader would not notice).
+    bool truncated = false;
 };
 
 ImageHeader ReadImageHeader(char const *path);

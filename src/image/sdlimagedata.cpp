@@ -142,6 +142,11 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
                    path, h.width, h.height, kMaxImageSide, kMaxImageSide);
         return nullptr;
     }
+    if (h.truncated)
+    {
+        Log::Error("error loading %s: truncated file\n", path);
+        return nullptr;
+    }
 
     SDL_RWops *rw = SDL_RWFromFile(path, "rb");
     if (!rw)

@@ -7,7 +7,8 @@
 // are passed over silently.
 //
 // The size a header claims is checked against kMaxImageSide before a loader
-// runs (the loaders allocate and clear the whole surface up front). Every
+// runs (the loaders allocate and clear the whole surface up front), and a
+// TGA file must be long enough for it (its loader ignores short reads). Every
 // result is delivered as Rgba8 with tightly packed rows: a surface in any
 // other layout (fewer bytes per pixel, another channel order, no alpha
 // mask, padded rows) is converted into an R, G, B, A surface first.

@@ -239,6 +239,15 @@ inline Bytes MakeTga(int w, int h, Bytes const &bgra)
     return out + bgra;
 }
 
+// The same header with image type 10: `packets` holds run-length
+// packets (a count byte, then one pixel for a run or count + 1 raw ones).
+inline Bytes MakeRleTga(int w, int h, Bytes const &packets)
+{
+    Bytes out = MakeTga(w, h, packets);
+    out[2] = '\x0a';
+    return out;
+}
+
 inline void WriteFile(std::filesystem::path const &path, Bytes const &bytes)
 {
     std::filesystem::create_directories(path.parent_path());

@@ -88,12 +88,16 @@ TEST(File, ReadsWholeFile)
     EXPECT_EQ(f.ReadString().Count(), 0);
 }
 
-TEST(File, MissingFileDoesNotOpen)
+TEST(File, MissingFileOrDirectoryDoesNotOpen)
 {
-    File f;
-    EXPECT_FALSE(f.Open("/nonexistent/dir/file.lua"));
-    EXPECT_FALSE(f.IsOpen());
-    EXPECT_EQ(f.ReadString().Count(), 0);
+    // A directory would open on Linux and read as an empty file.
+    for (char const *path : {"/nonexistent/dir/file.lua", QUB_TEST_DATA_DIR, QUB_TEST_DATA_DIR "luadirs/bin/lua"})
+    {
+        File f;
+        EXPECT_FALSE(f.Open(path)) << path;
+        EXPECT_FALSE(f.IsOpen()) << path;
+        EXPECT_EQ(f.ReadString().Count(), 0) << path;
+    }
 }
 
 TEST(File, CopiesShareTheStream)

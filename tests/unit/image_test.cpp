@@ -153,6 +153,20 @@ TEST(Image, SharedByNameAndDecodedOnce)
     Image::Destroy(c);
 }
 
+TEST(Image, ResetForTestDecodesAfresh)
+{
+    // What the image fuzzer relies on to decode every input.
+    DataDirs dirs("reset");
+    dirs.Write(0, "data/reset.png", MakeRgbaPng(1, 1, {255, 0, 0, 255}));
+    Image::Destroy(Image::Create("data/reset.png"));
+    Image::ResetForTest();
+    dirs.Write(0, "data/reset.png", MakeRgbaPng(1, 1, {0, 255, 0, 255}));
+    Image *img = Image::Create("data/reset.png");
+    EXPECT_EQ(img->RefCount(), 1);
+    EXPECT_EQ(PixelsOf(img), (Pixels{0, 255, 0, 255}));
+    Image::Destroy(img);
+}
+
 TEST(Image, NamesDifferingInCaseAreDifferentImages)
 {
     DataDirs dirs("case");
@@ -438,6 +452,9 @@ TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)
          ivec2(2, 1), {3, 2, 1, 255, 6, 5, 4, 255}},
         {"32-bit TGA", "data/p.tga", MakeTga(2, 1, Bytes("\x01\x02\x03\x40\x04\x05\x06\xff", 8)),
          ivec2(2, 1), {3, 2, 1, 64, 6, 5, 4, 255}},
+        // One run of three and one raw pixel, not a byte to spare.
+        {"run-length TGA", "data/rle.tga", MakeRleTga(4, 1, Bytes("\x82\x01\x02\x03\x40\x00\x04\x05\x06\xff", 10)),
+         ivec2(4, 1), {3, 2, 1, 64, 3, 2, 1, 64, 3, 2, 1, 64, 6, 5, 4, 255}},
     };
 
     DataDirs dirs("sdl");
@@ -484,6 +501,23 @@ TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
         {"JPEG without a frame", "data/empty.jpg", Bytes("\xff\xd8\xff\xd9", 4), "damaged header"},
         {"TIFF", "data/photo.tif", Bytes("II*\0\x08\0\0\0\0\0", 10), "not a BMP, JPEG or TGA file"},
         {"broken BMP data", "data/broken.bmp", MakeBmp(4, 4, 24, Bytes(48, '\1')).substr(0, 60), ""},
+        // SDL_image reads a TGA without checking its reads: cut short, it
+        // would still decode at full size, the rest of its pixels garbage,
+        // and take seconds to do it at the size limit.
+        {"cut TGA", "data/cut.tga", MakeTga(2, 2, Bytes(15, '\x22')), "truncated file"},
+        {"cut run-length TGA", "data/cutrle.tga", MakeRleTga(4096, 4096, Bytes("\xff\x01\x02\x03\x04", 5)),
+         "truncated file"},
+        {"cut colour-mapped TGA", "data/cutmap.tga",
+         [] {
+             Bytes b = MakeTga(1, 1, Bytes("\x00", 1));
+             b[1] = '\x01'; // a colour map of 2 entries of 24 bits, 5 bytes of it present
+             b[2] = '\x01';
+             b[5] = '\x02';
+             b[7] = '\x18';
+             b[16] = '\x08';
+             return b.substr(0, 18) + Bytes(5, '\x7f') + b.substr(18);
+         }(),
+         "truncated file"},
     };
     DataDirs dirs("sdlhostile");
     for (Case const &c : cases)

@@ -69,6 +69,16 @@ TEST_F(LuaTest, MissingScriptIsLoggedAndFails)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"ERROR: could not find Lua file lua/absent.lua\n"});
 }
 
+TEST_F(LuaTest, DirectoryIsNoScript)
+{
+    // "lua" is a directory in every data directory; "" names the data
+    // directories themselves. Neither may run as an empty script.
+    EXPECT_FALSE(ExecLua("lua"));
+    EXPECT_FALSE(ExecLua(""));
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"ERROR: could not find Lua file lua\n",
+                                                       "ERROR: could not find Lua file \n"}));
+}
+
 TEST_F(LuaTest, FirstDataDirectoryWins)
 {
     Clear("where");

@@ -1,0 +1,6 @@
+local ok, err = pcall(error, {code = 1})
+assert(not ok and err.code == 1)
+ok, err = pcall(function() local t = nil; return t.x end)
+assert(not ok)
+print(select("#", xpcall(function() error("boom") end, debug.traceback)))
+error(setmetatable({}, {__tostring = function() return "obj" end}))
