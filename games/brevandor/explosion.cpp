@@ -1,21 +1,14 @@
 #include "explosion.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "effectquad.h"
 #include "gpu/renderer.h"
 
 using namespace qub;
 
 namespace
 {
-
-static_assert(sizeof(vec2) == 8, "the quad goes to GL as pairs of floats");
-
-// Two triangles covering clip space, wound to survive the default culling.
-vec2 const kQuad[] = {
-    vec2(-1, 1), vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, -1), vec2(1, 1),
-};
 
 char const *const kExplosionSource =
     "[vert.glsl]\n"
@@ -73,10 +66,6 @@ char const *const kExplosionSource =
     "    gl_FragColor = vec4(red, green, 0.0, alpha);\n"
     "}\n";
 
-// The game's camera offset is zero for the whole of a game; without a game
-// there is none to read.
-vec3 CameraOffset(Game *) { return vec3::zero; }
-
 constexpr float kVisibleSeconds = 0.5f;
 // Play-field units around the centre beyond which the shader discards.
 constexpr float kRadius = 50.0f;
@@ -100,8 +89,7 @@ ibox2 BurstBox(ibox2 viewport, vec2 center)
 
 Explosion::Explosion(Game *game) : m_game(game)
 {
-    for (vec2 const &corner : kQuad)
-        m_vertices.Push(corner);
+    EffectQuadCorners(m_vertices);
 }
 
 Explosion::~Explosion()
@@ -121,11 +109,7 @@ void Explosion::TickDraw(float seconds)
         m_coord = m_shader->GetAttribLocation(VertexUsage::Position, 0);
         m_uni_time = m_shader->GetUniformLocation("u_time");
         m_uni_center = m_shader->GetUniformLocation("u_center");
-        m_vdecl = new VertexDeclaration(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
-        int bytes = m_vertices.Count() * (int)sizeof(vec2);
-        m_buffer = new VertexBuffer(bytes);
-        memcpy(m_buffer->Lock(), m_vertices.Data(), (size_t)bytes);
-        m_buffer->Unlock();
+        MakeEffectQuad(m_vertices, m_vdecl, m_buffer);
         m_ready = true;
     }
 
@@ -135,7 +119,7 @@ void Explosion::TickDraw(float seconds)
     if (m_time >= kVisibleSeconds)
         return;
 
-    vec3 camera = CameraOffset(m_game);
+    vec3 camera = EffectCameraOffset(m_game);
     vec2 center(m_position.x - camera.x, m_position.y - camera.y);
 
     // The shader discards everything farther than kRadius from the centre:

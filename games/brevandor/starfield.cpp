@@ -1,18 +1,11 @@
 #include "starfield.h"
 
-#include <cstring>
+#include "effectquad.h"
 
 using namespace qub;
 
 namespace
 {
-
-static_assert(sizeof(vec2) == 8, "the quad goes to GL as pairs of floats");
-
-// Two triangles covering clip space, wound to survive the default culling.
-vec2 const kQuad[] = {
-    vec2(-1, 1), vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, -1), vec2(1, 1),
-};
 
 char const *const kStarfieldSource =
     "[vert.glsl]\n"
@@ -64,16 +57,11 @@ char const *const kStarfieldSource =
     "    gl_FragColor = color;\n"
     "}\n";
 
-// The game's camera offset is zero for the whole of a game; without a game
-// there is none to read.
-vec3 CameraOffset(Game *) { return vec3::zero; }
-
 } // namespace
 
 Starfield::Starfield(Game *game) : m_game(game)
 {
-    for (vec2 const &corner : kQuad)
-        m_vertices.Push(corner);
+    EffectQuadCorners(m_vertices);
 }
 
 Starfield::~Starfield()
@@ -93,17 +81,13 @@ void Starfield::TickDraw(float seconds)
         m_coord = m_shader->GetAttribLocation(VertexUsage::Position, 0);
         m_uni_time = m_shader->GetUniformLocation("u_time");
         m_uni_camera = m_shader->GetUniformLocation("u_camera");
-        m_vdecl = new VertexDeclaration(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
-        int bytes = m_vertices.Count() * (int)sizeof(vec2);
-        m_buffer = new VertexBuffer(bytes);
-        memcpy(m_buffer->Lock(), m_vertices.Data(), (size_t)bytes);
-        m_buffer->Unlock();
+        MakeEffectQuad(m_vertices, m_vdecl, m_buffer);
         m_ready = true;
     }
 
     m_shader->Bind();
     m_shader->SetUniform(m_uni_time, m_time);
-    vec3 camera = CameraOffset(m_game);
+    vec3 camera = EffectCameraOffset(m_game);
     m_shader->SetUniform(m_uni_camera, vec2(camera.x, camera.y));
     m_vdecl->SetStream(m_buffer, m_coord);
     m_vdecl->Draw(PrimitiveType::Triangles, 2);
