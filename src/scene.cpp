@@ -214,6 +214,20 @@ void Scene::Render()
     RenderLines();
 }
 
+namespace
+{
+
+// Tiles and lines draw alike: depth-tested, alpha-blended, and texels that
+// are all but transparent leave no trace.
+void SetBatchState(RenderContext &rc)
+{
+    rc.SetDepthFunc(DepthFunc::LessOrEqual);
+    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
+    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+}
+
+} // namespace
+
 void Scene::RenderTiles()
 {
     RenderContext rc;
@@ -221,9 +235,7 @@ void Scene::RenderTiles()
     if (!n)
         return;
 
-    rc.SetDepthFunc(DepthFunc::LessOrEqual);
-    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
-    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+    SetBatchState(rc);
     QUB_GL(Enable, GL_TEXTURE_2D);
 
     if (!m_tile_shader)
@@ -295,9 +307,7 @@ void Scene::RenderLines()
     if (!n)
         return;
 
-    rc.SetDepthFunc(DepthFunc::LessOrEqual);
-    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
-    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+    SetBatchState(rc);
 
     if (!m_line_shader)
     {
