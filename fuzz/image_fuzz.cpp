@@ -15,7 +15,7 @@
 // ends at once, or a JPEG cut short, at 16383 x 16384 takes seconds in a
 // release build) and under ASan overruns the time allowed per input.
 // Claims over the limit, and PNGs of any claim (libpng stops where the
-// data does), still run.
+// data does), still run. One thread, libFuzzer's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -16,10 +16,12 @@
 //     since one instruction can copy a megabyte string;
 //   - no way out of either, nor off the machine: debug.sethook (would drop
 //     the hook), loadfile (reads standard input without a name),
-//     package.loadlib and the package search paths (native libraries) are
-//     removed, print discards its output, and load and loadstring take text
-//     only (precompiled chunks are not checked by Lua and can crash it by
-//     design).
+//     package.loadlib and require's file searchers (native libraries, and
+//     any path a script sets, /dev/stdin included) are removed, print
+//     discards its output, and load and loadstring take text only
+//     (precompiled chunks are not checked by Lua and can crash it by
+//     design). scripts/run-fuzz also gives the fuzzers /dev/null as input.
+// One thread, libFuzzer's, as the engine's Lua runs on its main thread.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +124,7 @@ char const *const kSandbox = R"(
     debug.sethook = nil
     loadfile = nil
     package.loadlib = nil
-    package.path = ""
-    package.cpath = ""
+    for i = #package.searchers, 2, -1 do table.remove(package.searchers, i) end
     print = function(...) end
     if loadstring then loadstring = load end
 )";

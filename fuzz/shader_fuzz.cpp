@@ -10,7 +10,7 @@
 // text no longer occurs.
 //
 // No GL: Shader::Patch only adds the probed version to ShaderText::Patch,
-// and the version comes from the input here.
+// and the version comes from the input here. One thread, libFuzzer's.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
