@@ -19,6 +19,20 @@ uint32_t Shot::At(int x, int y) const
 namespace
 {
 
+// Windows come and go while we look (a game quitting between the listing of
+// the tree and the query of one of its windows): Xlib's default handler
+// would end the whole test program over that. The failing call returns 0.
+int IgnoreError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+Display *Open()
+{
+    XSetErrorHandler(IgnoreError);
+    return XOpenDisplay(nullptr);
+}
+
 Window Search(Display *dpy, Window w, std::string const &name)
 {
     char *n = nullptr;
@@ -57,7 +71,7 @@ int Shift(unsigned long mask)
 
 unsigned long FindWindow(std::string const &name)
 {
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = Open();
     if (!dpy)
         return 0;
     Window w = Search(dpy, DefaultRootWindow(dpy), name);
@@ -67,7 +81,7 @@ unsigned long FindWindow(std::string const &name)
 
 bool Capture(unsigned long window, Shot &shot)
 {
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = Open();
     if (!dpy)
         return false;
     Window w = window ? window : DefaultRootWindow(dpy);
@@ -112,7 +126,7 @@ bool SavePng(Shot const &shot, std::string const &path)
 
 bool CloseWindow(unsigned long window)
 {
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = Open();
     if (!dpy)
         return false;
     XEvent ev{};
