@@ -2,7 +2,6 @@
 
 #include "base/assert.h"
 #include "statics.h"
-#include "ticker.h"
 
 namespace qub
 {
@@ -35,10 +34,10 @@ Section &Get(int s)
 
 void Profiler::Start(int s) { Get(s).timer.Get(); }
 
-void Profiler::Stop(int s)
+void Profiler::Stop(int s, int frame)
 {
     Section &sec = Get(s);
-    sec.history[Ticker::Frame() % kHistory] = sec.timer.Get();
+    sec.history[frame % kHistory] = sec.timer.Get();
     float sum = 0.0f, max = 0.0f;
     for (float f : sec.history)
     {

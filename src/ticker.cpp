@@ -149,7 +149,7 @@ int Ticker::Unref(Entity *entity)
 
 void TickerImpl::GameTick(TickerData &t)
 {
-    Profiler::Stop(Profiler::StatGameFrame);
+    Profiler::Stop(Profiler::StatGameFrame, Ticker::Frame());
     Profiler::Start(Profiler::StatGameFrame);
     Profiler::Start(Profiler::StatGameTick);
 
@@ -221,7 +221,7 @@ void TickerImpl::GameTick(TickerData &t)
         }
     }
 
-    Profiler::Stop(Profiler::StatGameTick);
+    Profiler::Stop(Profiler::StatGameTick, Ticker::Frame());
 }
 
 void TickerImpl::DrawTick(TickerData &t)
@@ -252,7 +252,7 @@ void TickerImpl::DrawTick(TickerData &t)
             t.m_groupdone(i);
     }
 
-    Profiler::Stop(Profiler::StatDrawTick);
+    Profiler::Stop(Profiler::StatDrawTick, Ticker::Frame());
 }
 
 int TickerImpl::GameThreadMain(void *)
@@ -288,7 +288,7 @@ void Ticker::TickFrame()
 
     Profiler::Start(Profiler::StatHandover);
     t.m_gametick.Push(1);
-    Profiler::Stop(Profiler::StatHandover);
+    Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
 
     float bias = t.m_bias.load();
     float frametime = t.m_fps ? 1.0f / t.m_fps : 0.0f;

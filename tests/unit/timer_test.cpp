@@ -83,7 +83,7 @@ TEST(TimerTest, RealClock)
     EXPECT_LT(waited, 1.0f);
 }
 
-// The profiler files each Stop under the ticker's frame counter mod 32.
+// The ticker files each Stop under its frame counter mod 32.
 TEST(ProfilerTest, HistoryMeanAndMaximum)
 {
     FakeClock clock;
@@ -93,27 +93,27 @@ TEST(ProfilerTest, HistoryMeanAndMaximum)
     {
         Ticker::RunGameTick();
         Profiler::Start(s);
-        Profiler::Stop(s);
+        Profiler::Stop(s, Ticker::Frame());
     }
     int const frame = Ticker::Frame();
 
     Profiler::Start(s);
     clock.Advance(0.032);
-    Profiler::Stop(s);
+    Profiler::Stop(s, Ticker::Frame());
     EXPECT_FLOAT_EQ(Profiler::GetHistory(s, frame), 0.032f);
     EXPECT_FLOAT_EQ(Profiler::GetMean(s), 0.001f);
     EXPECT_FLOAT_EQ(Profiler::GetMax(s), 0.032f);
 
     // A second Stop in the same frame measures from the first and replaces it.
     clock.Advance(0.016);
-    Profiler::Stop(s);
+    Profiler::Stop(s, Ticker::Frame());
     EXPECT_FLOAT_EQ(Profiler::GetHistory(s, frame), 0.016f);
     EXPECT_FLOAT_EQ(Profiler::GetMax(s), 0.016f);
 
     Ticker::RunGameTick();
     Profiler::Start(s);
     clock.Advance(0.064);
-    Profiler::Stop(s);
+    Profiler::Stop(s, Ticker::Frame());
     EXPECT_FLOAT_EQ(Profiler::GetHistory(s, frame + 1), 0.064f);
     EXPECT_FLOAT_EQ(Profiler::GetMean(s), (0.016f + 0.064f) * 0.03125f);
     EXPECT_FLOAT_EQ(Profiler::GetMax(s), 0.064f);
@@ -122,7 +122,7 @@ TEST(ProfilerTest, HistoryMeanAndMaximum)
     for (int i = 0; i < 32; ++i)
         Ticker::RunGameTick();
     Profiler::Start(s);
-    Profiler::Stop(s);
+    Profiler::Stop(s, Ticker::Frame());
     EXPECT_EQ(Profiler::GetHistory(s, frame + 1), 0.0f);
     EXPECT_FLOAT_EQ(Profiler::GetMax(s), 0.016f);
 
