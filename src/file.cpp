@@ -1,7 +1,6 @@
 #include "file.h"
 
-#include <sys/stat.h>
-
+#include "platform.h"
 #include "thread.h"
 
 namespace qub
@@ -57,16 +56,7 @@ void File::Release()
 bool File::Open(String const &path)
 {
     Close();
-    FILE *f = fopen(path.C(), "r");
-    // Linux opens a directory for reading, and it then reads as nothing: a
-    // data directory would pass for an empty file. Elsewhere it does not
-    // open at all.
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
-    {
-        fclose(f);
-        f = nullptr;
-    }
+    FILE *f = Platform::OpenDataFile(path.C(), false);
     m_record->m_stream = f;
     return f != nullptr;
 }

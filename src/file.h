@@ -23,7 +23,8 @@ public:
     ~File();
 
     // Opens for reading in text mode, closing what this handle had open.
-    // False for a directory.
+    // Regular files only: false for a directory, a FIFO or a device, without
+    // blocking on them.
     bool Open(String const &path);
     bool IsOpen() const;
     // The rest of the file; what could be read when reading fails midway.

@@ -1,12 +1,21 @@
-// The platform seam: monotonic clock, sleep, the debug-output sink and the
-// debugger break. Everything the engine needs from the operating system
-// besides threads (see thread.h) goes through here.
+// The platform seam: everything the engine needs from the operating system
+// besides its libraries (SDL, GL, Lua) goes through here. The monotonic
+// clock, sleep, the debug-output sink, the debugger break, the counting
+// semaphore the ticker's queues wait on, the executable's own path and the
+// opening of data files.
 //
-// All functions are safe from any thread. The clock and sleep sources can be
-// replaced by tests (before any thread runs) so timing code can be stepped.
+// This is the lowest layer: it knows no engine type, so every other layer,
+// base included, may use it. Each platform implements it in one file named
+// for it (platform_posix.cpp on Linux); the build picks the file.
+//
+// All functions are safe from any thread. The clock, sleep and output sources
+// can be replaced by tests (before any thread runs) so timing code can be
+// stepped and log lines captured.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace qub::Platform
 {
@@ -24,6 +33,45 @@ void DebugOutput(char const *line);
 bool DebuggerAttached();
 // Breaks into an attached debugger; does nothing without one.
 void DebugBreak();
+
+// The absolute path of the running program, zero-terminated in `buffer`;
+// false when the system cannot tell (the buffer then holds "").
+bool ExecutablePath(char *buffer, size_t size);
+
+// Why OpenDataFile gave no stream.
+enum class OpenError
+{
+    None = 0,
+    NotFound,   // nothing of that name (or a path through a non-directory)
+    NotRegular, // a directory, FIFO, device or socket
+    Failed,     // anything else; `*error` holds the system's error number
+};
+
+// Opens a data file for reading (`binary`: no text-mode translation).
+// Regular files only: a FIFO or a device is refused without blocking, a
+// directory is refused rather than read as an empty file. `why` and
+// `error` may be null.
+FILE *OpenDataFile(char const *path, bool binary, OpenError *why = nullptr, int *error = nullptr);
+
+// A counting semaphore, the one blocking primitive the threads hand over
+// through. Acquire blocks while the count is 0.
+class Semaphore
+{
+public:
+    explicit Semaphore(int initial);
+    ~Semaphore();
+
+    Semaphore(Semaphore const &) = delete;
+    Semaphore &operator=(Semaphore const &) = delete;
+
+    void Acquire();
+    void Release();
+
+private:
+    // The platform's own semaphore object lives here; each implementation
+    // checks that it fits.
+    alignas(16) unsigned char m_storage[64];
+};
 
 using CounterFn = int64_t (*)();
 using SleepFn = void (*)(int ms);

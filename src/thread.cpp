@@ -17,23 +17,23 @@ ThreadBase::~ThreadBase()
 
 void Queue::Push(int value)
 {
-    m_empty.acquire();
+    m_empty.Acquire();
     m_mutex.Lock();
     m_values[(m_start + m_count) % kCapacity] = value;
     ++m_count;
     m_mutex.Unlock();
-    m_full.release();
+    m_full.Release();
 }
 
 int Queue::Pop()
 {
-    m_full.acquire();
+    m_full.Acquire();
     m_mutex.Lock();
     int ret = m_values[m_start];
     --m_count;
     m_start = (m_start + 1) % kCapacity;
     m_mutex.Unlock();
-    m_empty.release();
+    m_empty.Release();
     return ret;
 }
 

@@ -2,11 +2,15 @@
 // through. Every class here may be used from any thread; a Queue is the
 // synchronisation point (what a thread wrote before Push is visible to the
 // thread whose Pop returns that value).
+//
+// Threads and locks are the standard library's on every platform; the
+// queue's waiting goes through the platform's semaphore.
 #pragma once
 
 #include <mutex>
-#include <semaphore>
 #include <thread>
+
+#include "platform.h"
 
 namespace qub
 {
@@ -63,8 +67,8 @@ private:
     int m_values[kCapacity] = {};
     int m_start = 0;
     int m_count = 0;
-    std::counting_semaphore<kCapacity> m_empty{kCapacity};
-    std::counting_semaphore<kCapacity> m_full{0};
+    Platform::Semaphore m_empty{kCapacity};
+    Platform::Semaphore m_full{0};
     Mutex m_mutex;
 };
 

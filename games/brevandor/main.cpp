@@ -1,14 +1,11 @@
 // Process entry: data directories, the application shell, the root entity,
 // and the main loop until the ticker holds no entity.
-#include <SDL.h>
-#include <climits>
-#include <unistd.h>
-
 #include "application.h"
 #include "base/string.h"
 #include "brevandor.h"
+#include "mainloop.h"
+#include "platform.h"
 #include "system.h"
-#include "ticker.h"
 
 using namespace qub;
 
@@ -16,12 +13,10 @@ int main(int argc, char **argv)
 {
     // Data is found next to the real executable, never relative to the
     // directory the user started the program in.
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    char exe[4096];
     char *args[] = {exe, nullptr};
-    if (n > 0)
+    if (Platform::ExecutablePath(exe, sizeof(exe)))
     {
-        exe[n] = '\0';
         argv = args;
         argc = 1;
     }
@@ -37,11 +32,7 @@ int main(int argc, char **argv)
 
     new Brevandor();
 
-    while (!Ticker::Finished())
-    {
-        Ticker::TickFrame();
-        SDL_GL_SwapBuffers();
-    }
+    MainLoop::Run();
 
     return 0;
 }

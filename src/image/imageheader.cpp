@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "platform.h"
 
 namespace qub
 {
@@ -160,16 +161,13 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
 ImageHeader ReadImageHeader(char const *path)
 {
     ImageHeader h;
-    // Not opened unless regular: opening a FIFO would block.
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return h;
-    h.found = true;
-    if (!S_ISREG(st.st_mode))
-        return h;
-    FILE *f = fopen(path, "rb");
+    Platform::OpenError why;
+    FILE *f = Platform::OpenDataFile(path, true, &why);
+    h.found = why != Platform::OpenError::NotFound;
     if (!f)
         return h;
+    long long size = fseek(f, 0, SEEK_END) == 0 ? (long long)ftell(f) : 0;
+    rewind(f);
     Reader r(f);
     unsigned char sig[8] = {};
     size_t got = fread(sig, 1, sizeof(sig), f);
@@ -189,7 +187,7 @@ ImageHeader ReadImageHeader(char const *path)
     else if (EndsWithTga(path))
     {
         h.kind = ImageFileKind::Tga;
-        ReadTgaSize(r, (long long)st.st_size, h);
+        ReadTgaSize(r, size, h);
     }
     fclose(f);
     return h;

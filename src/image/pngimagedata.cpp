@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
-#include <sys/stat.h>
 
 #include "base/array.h"
 #include "base/string.h"
 #include "log.h"
+#include "platform.h"
 #include "system.h"
 
 namespace qub
@@ -45,24 +45,15 @@ bool PngImageData::Open(char const *name)
 
 bool PngImageData::OpenPath(char const *path)
 {
-    // Checked before opening: opening a FIFO would block, and a directory
-    // or a device would only fail later, less clearly.
-    struct stat st;
-    if (stat(path, &st) != 0)
-    {
-        if (errno != ENOENT && errno != ENOTDIR)
-            Log::Error("error loading %s: %s\n", path, strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-        Log::Error("error loading %s: not a regular file\n", path);
-        return false;
-    }
-    FILE *f = fopen(path, "rb");
+    Platform::OpenError why;
+    int error;
+    FILE *f = Platform::OpenDataFile(path, true, &why, &error);
     if (!f)
     {
-        Log::Error("error loading %s: %s\n", path, strerror(errno));
+        if (why == Platform::OpenError::NotRegular)
+            Log::Error("error loading %s: not a regular file\n", path);
+        else if (why == Platform::OpenError::Failed)
+            Log::Error("error loading %s: %s\n", path, strerror(error));
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include "base/string.h"
 #include "image/imageheader.h"
 #include "log.h"
+#include "platform.h"
 #include "system.h"
 
 namespace qub
@@ -148,9 +149,16 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
         return nullptr;
     }
 
-    SDL_RWops *rw = SDL_RWFromFile(path, "rb");
-    if (!rw)
+    FILE *f = Platform::OpenDataFile(path, true);
+    if (!f)
         return nullptr;
+    // Owns the stream from here on, and closes it with itself.
+    SDL_RWops *rw = SDL_RWFromFP(f, 1);
+    if (!rw)
+    {
+        fclose(f);
+        return nullptr;
+    }
     SDL_Surface *surface = load(rw);
     SDL_RWclose(rw);
     if (!surface)

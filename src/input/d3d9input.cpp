@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "input/evdevpads.h"
 
 namespace qub
 {
@@ -25,7 +24,7 @@ constexpr float kStickScale = 1.0f / 32768.0f;
 } // namespace
 
 D3d9Input::D3d9Input()
-  : m_source(new EvdevPads()), m_ownsource(true)
+  : m_source(CreatePlatformPadSource()), m_ownsource(true)
 {
     FindPads();
 }

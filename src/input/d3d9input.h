@@ -22,7 +22,7 @@ namespace qub
 class D3d9Input : public Entity
 {
 public:
-    // Pads of the system's source (EvdevPads).
+    // Pads of the platform's source.
     D3d9Input();
     // Pads of the given source, which the caller keeps and frees after this
     // entity is gone.

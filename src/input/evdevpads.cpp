@@ -220,4 +220,6 @@ int16_t EvdevPads::StickCoordinate(int value, int min, int max)
     return (int16_t)std::clamp(v, -32768LL, 32767LL);
 }
 
+PadSource *CreatePlatformPadSource() { return new EvdevPads(); }
+
 } // namespace qub

@@ -1,6 +1,7 @@
 // Where the pad backend (D3d9Input) gets pad states from: the role XInput's
 // XInputGetState plays on Windows, with its record layout and button word.
-// The system's source is EvdevPads; tests give D3d9Input a scripted one.
+// Each platform supplies its own source (EvdevPads on Linux) through
+// CreatePlatformPadSource; tests give D3d9Input a scripted one.
 //
 // Threads: a source is built on the main thread at start-up and then asked
 // only from the game thread.
@@ -60,5 +61,9 @@ public:
     // as a joystick too; empty when unknown.
     virtual String GetName(int user) = 0;
 };
+
+// The platform's own pad source, new on each call; the caller owns it.
+// Defined by the platform's source file, which the build picks.
+PadSource *CreatePlatformPadSource();
 
 } // namespace qub

@@ -1,0 +1,197 @@
+// The platform seam on Linux (and other POSIX systems): CLOCK_MONOTONIC in
+// nanoseconds, nanosleep, one write(2) on standard error per log line, the
+// tracer field of /proc/self/status, /proc/self/exe, and POSIX semaphores.
+#include "platform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qub::Platform
+{
+
+namespace
+{
+
+int64_t RealCounter()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void RealSleep(int ms)
+{
+    if (ms <= 0)
+        return;
+    timespec ts{ms / 1000, (long)(ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
+    {
+    }
+}
+
+// One write(2) per line keeps lines whole: stderr on a pipe or terminal
+// takes writes under PIPE_BUF atomically, and longer ones are at least not
+// split by stdio buffering.
+void RealOutput(char const *line)
+{
+    size_t len = strlen(line), done = 0;
+    while (done < len)
+    {
+        ssize_t n = write(STDERR_FILENO, line + done, len - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+}
+
+constinit std::atomic<CounterFn> g_counter{nullptr};
+constinit std::atomic<SleepFn> g_sleep{nullptr};
+constinit std::atomic<OutputFn> g_output{nullptr};
+
+} // namespace
+
+int64_t Counter()
+{
+    CounterFn fn = g_counter.load(std::memory_order_relaxed);
+    return fn ? fn() : RealCounter();
+}
+
+int64_t CounterFrequency() { return 1000000000; }
+
+void SleepMs(int ms)
+{
+    SleepFn fn = g_sleep.load(std::memory_order_relaxed);
+    fn ? fn(ms) : RealSleep(ms);
+}
+
+void DebugOutput(char const *line)
+{
+    OutputFn fn = g_output.load(std::memory_order_acquire);
+    fn ? fn(line) : RealOutput(line);
+}
+
+bool DebuggerAttached()
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return false;
+    char buf[256];
+    int pid = 0;
+    while (fgets(buf, sizeof(buf), f))
+        if (!strncmp(buf, "TracerPid:", 10))
+        {
+            pid = atoi(buf + 10);
+            break;
+        }
+    fclose(f);
+    return pid != 0;
+}
+
+void DebugBreak()
+{
+    // A SIGTRAP with no debugger kills the process before abort() runs.
+    if (DebuggerAttached())
+        raise(SIGTRAP);
+}
+
+bool ExecutablePath(char *buffer, size_t size)
+{
+    if (!size)
+        return false;
+    buffer[0] = '\0';
+    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+    if (n <= 0 || (size_t)n >= size - 1)
+    {
+        // Too long to tell whether it was cut: no path is better than a
+        // wrong one.
+        buffer[0] = '\0';
+        return false;
+    }
+    buffer[n] = '\0';
+    return true;
+}
+
+FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
+{
+    OpenError dummywhy;
+    int dummyerror;
+    why = why ? why : &dummywhy;
+    error = error ? error : &dummyerror;
+    *why = OpenError::None;
+    *error = 0;
+
+    // Non-blocking, so that a FIFO's open returns at once instead of waiting
+    // for a writer; the flag is dropped again once the file is known to be
+    // regular.
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        *error = errno;
+        *why = errno == ENOENT || errno == ENOTDIR ? OpenError::NotFound : OpenError::Failed;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        *why = OpenError::NotRegular;
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // POSIX streams do not translate line ends: both modes read the bytes.
+    FILE *f = fdopen(fd, binary ? "rb" : "r");
+    if (!f)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+    }
+    return f;
+}
+
+static_assert(sizeof(sem_t) <= sizeof(Semaphore) && alignof(sem_t) <= 16);
+
+Semaphore::Semaphore(int initial)
+{
+    sem_init(new (m_storage) sem_t, 0, (unsigned)initial);
+}
+
+Semaphore::~Semaphore() { sem_destroy((sem_t *)(void *)m_storage); }
+
+void Semaphore::Acquire()
+{
+    while (sem_wait((sem_t *)(void *)m_storage) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void Semaphore::Release() { sem_post((sem_t *)(void *)m_storage); }
+
+CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
+SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
+OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }
+
+} // namespace qub::Platform
