@@ -8,7 +8,7 @@
 #include <SDL.h>
 #include <cstdlib>
 
-#include "gpu/video.h"
+#include "video.h"
 #include "scene.h"
 #include "ticker.h"
 

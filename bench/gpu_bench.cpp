@@ -11,7 +11,7 @@
 #include "explosion.h"
 #include "gpu/gl.h"
 #include "gpu/shader.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "starfield.h"
 #include "ticker.h"
 

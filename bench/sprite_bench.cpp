@@ -33,7 +33,7 @@
 #include "entity.h"
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "scene.h"
 #include "system.h"
 #include "texture.h"

@@ -4,14 +4,26 @@
 #include <SDL_mixer.h>
 #include <cstdlib>
 
-#include "gpu/video.h"
+#include "gpu/renderer.h"
 #include "input/d3d9input.h"
 #include "input/sdlinput.h"
 #include "log.h"
 #include "ticker.h"
+#include "video.h"
 
 namespace qub
 {
+
+namespace
+{
+
+int ViewportHeight()
+{
+    ibox2 v = g_renderer->GetViewport();
+    return v.B.y - v.A.y;
+}
+
+} // namespace
 
 SdlApp::SdlApp(char const *title, ivec2 size, float fps)
 {
@@ -52,7 +64,10 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
 
     // The pad backend first: the SDL backend skips the joysticks it serves.
     new D3d9Input();
-    new SdlInput(video->w, video->h, desktop.x, desktop.y);
+    SdlInput::Hooks hooks;
+    hooks.m_claimed = D3d9Input::ServesJoystick;
+    hooks.m_viewportheight = ViewportHeight;
+    new SdlInput(video->w, video->h, desktop.x, desktop.y, hooks);
 }
 
 SdlApp::~SdlApp() { SDL_Quit(); }

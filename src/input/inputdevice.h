@@ -77,26 +77,6 @@ public:
     static int DeviceCount();
     static InputDevice *GetDevice(int n);
 
-    // The standard devices of the SDL backend, with their full key tables.
-    static constexpr int kKeyboardKeys = 234;
-    static char const *KeyboardKeyName(int key);
-    static InputDevice *CreateKeyboard();
-
-    enum
-    {
-        MOUSE_LEFT = 0,
-        MOUSE_MIDDLE,
-        MOUSE_RIGHT,
-        MOUSE_INSCREEN,
-        MOUSE_KEYS,
-    };
-    enum
-    {
-        MOUSE_X = 0,
-        MOUSE_Y,
-    };
-    static InputDevice *CreateMouse();
-
 private:
     String m_name;
     Array<String> m_keynames;

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "base/string.h"
-#include "gpu/renderer.h"
-#include "input/d3d9input.h"
+#include "input/keys.h"
 #include "ticker.h"
 
 namespace qub
@@ -42,7 +41,7 @@ constexpr Run kRuns[] = {
 
 struct Symbols
 {
-    int m_sym[InputDevice::kKeyboardKeys];
+    int m_sym[Keys::kKeyboardKeys];
     int m_count;
 
     constexpr Symbols() : m_sym(), m_count(0)
@@ -55,7 +54,7 @@ struct Symbols
 
 constexpr Symbols kSymbols;
 
-static_assert(kSymbols.m_count == InputDevice::kKeyboardKeys);
+static_assert(kSymbols.m_count == Keys::kKeyboardKeys);
 static_assert(kSymbols.m_sym[8] == SDLK_SPACE && kSymbols.m_sym[12] == SDLK_DOLLAR);
 static_assert(kSymbols.m_sym[19] == SDLK_COMMA && kSymbols.m_sym[22] == SDLK_SLASH);
 static_assert(kSymbols.m_sym[39] == SDLK_AT && kSymbols.m_sym[45] == SDLK_BACKQUOTE);
@@ -73,8 +72,9 @@ InputDevice *g_mouse = nullptr;
 
 } // namespace
 
-SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
-  : m_prevmouse(0, 0),
+SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight, Hooks const &hooks)
+  : m_hooks(hooks),
+    m_prevmouse(0, 0),
     m_width((float)width),
     m_height((float)height),
     m_screenwidth((float)screenwidth),
@@ -83,9 +83,9 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
     SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_TIMER);
 
     if (!g_keyboard)
-        g_keyboard = InputDevice::CreateKeyboard();
+        g_keyboard = Keys::CreateKeyboard();
     if (!g_mouse)
-        g_mouse = InputDevice::CreateMouse();
+        g_mouse = Keys::CreateMouse();
     m_keyboard = g_keyboard;
     m_mouse = g_mouse;
 
@@ -95,7 +95,7 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
         if (!handle)
             continue;
         char const *name = SDL_JoystickName(i);
-        if (SkipsJoystick(name ? name : ""))
+        if (SkipsJoystick(name ? name : "", m_hooks.m_claimed))
         {
             SDL_JoystickClose(handle);
             continue;
@@ -106,6 +106,11 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
     }
 
     m_gamegroup = GAMEGROUP_BEFORE;
+}
+
+SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
+  : SdlInput(width, height, screenwidth, screenheight, Hooks())
+{
 }
 
 SdlInput::~SdlInput()
@@ -120,14 +125,13 @@ SdlInput::~SdlInput()
 
 int SdlInput::KeySymbol(int key)
 {
-    QUB_ASSERT(key >= 0 && key < InputDevice::kKeyboardKeys);
+    QUB_ASSERT(key >= 0 && key < Keys::kKeyboardKeys);
     return kSymbols.m_sym[key];
 }
 
-bool SdlInput::SkipsJoystick(char const *name)
+bool SdlInput::SkipsJoystick(char const *name, ClaimedFn claimed)
 {
-    return strstr(name, "HDAPS") || strstr(name, "XBOX 360 For Windows")
-           || D3d9Input::ServesJoystick(name);
+    return strstr(name, "HDAPS") || strstr(name, "XBOX 360 For Windows") || (claimed && claimed(name));
 }
 
 InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
@@ -142,12 +146,9 @@ InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
 
 float SdlInput::ViewportHeight() const
 {
-    // Without a renderer (tests of the backend alone) the viewport would be
-    // the whole window.
-    if (!g_renderer)
-        return m_height;
-    ibox2 v = g_renderer->GetViewport();
-    return (float)(v.B.y - v.A.y);
+    // Without a viewport (tests of the backend alone) it would be the whole
+    // window.
+    return m_hooks.m_viewportheight ? (float)m_hooks.m_viewportheight() : m_height;
 }
 
 void SdlInput::TickDraw(float seconds)
@@ -199,15 +200,15 @@ void SdlInput::TickDraw(float seconds)
         // Without a desktop size (SDL could not tell), scale by the window.
         if (m <= 0.0f)
             m = m_width > m_height ? m_width : m_height;
-        m_mouse->SetAxis(InputDevice::MOUSE_X, (mouse.x - m_prevmouse.x) * 100.0f / m);
-        m_mouse->SetAxis(InputDevice::MOUSE_Y, (mouse.y - m_prevmouse.y) * -100.0f / m);
+        m_mouse->SetAxis(Keys::MOUSE_X, (mouse.x - m_prevmouse.x) * 100.0f / m);
+        m_mouse->SetAxis(Keys::MOUSE_Y, (mouse.y - m_prevmouse.y) * -100.0f / m);
     }
-    m_mouse->SetKey(InputDevice::MOUSE_INSCREEN, focus);
+    m_mouse->SetKey(Keys::MOUSE_INSCREEN, focus);
     m_prevmouse = mouse;
 
     int count = 0;
     Uint8 const *keys = SDL_GetKeyState(&count);
-    for (int k = 0; k < InputDevice::kKeyboardKeys; ++k)
+    for (int k = 0; k < Keys::kKeyboardKeys; ++k)
     {
         int sym = kSymbols.m_sym[k];
         m_keyboard->SetKey(k, sym >= 0 && sym < count && keys[sym]);

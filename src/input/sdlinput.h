@@ -4,9 +4,11 @@
 // ticker's shutdown. Keyboard and mouse events are not passed on: the
 // devices hold states, read from SDL's key table and mouse state.
 //
-// Joysticks that the pad backend serves (D3d9Input, built first) are
-// skipped, so that no pad shows up twice. Threads: main thread only; built
-// at start-up after SDL's video, ticked in draw ticks.
+// Joysticks that another backend serves (the pad backend, built first) are
+// skipped, so that no pad shows up twice; the backend learns which through
+// its hooks, as it learns the drawing viewport, so it knows neither the pad
+// backend nor the renderer. Threads: main thread only; built at start-up
+// after SDL's video, ticked in draw ticks.
 #pragma once
 
 #include "base/array.h"
@@ -22,7 +24,22 @@ namespace qub
 class SdlInput : public Entity
 {
 public:
+    using ClaimedFn = bool (*)(char const *name);
+
+    // What the backend asks the rest of the program; the application shell
+    // fills them. Either may be null.
+    struct Hooks
+    {
+        // True for an SDL joystick name that another backend serves.
+        ClaimedFn m_claimed = nullptr;
+        // The drawing viewport's height in pixels, which turns SDL's
+        // downward y upwards; null: the window's height.
+        int (*m_viewportheight)() = nullptr;
+    };
+
     // The size of the window's video surface and of the desktop, in pixels.
+    SdlInput(int width, int height, int screenwidth, int screenheight, Hooks const &hooks);
+    // No hooks.
     SdlInput(int width, int height, int screenwidth, int screenheight);
     ~SdlInput() override;
 
@@ -35,8 +52,9 @@ public:
     // "Last" reads nothing and gives -1.
     static int KeySymbol(int key);
     // Whether an SDL joystick of this name is left out: laptop motion
-    // sensors, and pads that reach the game through the pad backend.
-    static bool SkipsJoystick(char const *name);
+    // sensors, Windows' name for Xbox pads, and what `claimed` says another
+    // backend serves.
+    static bool SkipsJoystick(char const *name, ClaimedFn claimed = nullptr);
     // One device per joystick: "Joystick%d" with `index` + 1, axes
     // "Axis%d" and keys "Button%d" counting from 1.
     static InputDevice *CreateJoystickDevice(int index, int axes, int buttons);
@@ -51,6 +69,7 @@ private:
     // The height that turns SDL's downward y upwards.
     float ViewportHeight() const;
 
+    Hooks m_hooks;
     Array<Joystick> m_joysticks;
     InputDevice *m_mouse;
     InputDevice *m_keyboard;

@@ -13,6 +13,7 @@
 
 #include "input/controller.h"
 #include "input/inputdevice.h"
+#include "input/keys.h"
 #include "input/sdlinput.h"
 #include "ticker.h"
 
@@ -203,7 +204,7 @@ TEST_F(SdlInputTest, CursorUpsideDownInPixelsAndFractions)
         EXPECT_EQ(c.m_pixel, ivec2(r.px, r.py)) << r.x << "," << r.y;
         EXPECT_FLOAT_EQ(c.m_position.x, r.px / 640.0f);
         EXPECT_FLOAT_EQ(c.m_position.y, r.py / 480.0f);
-        EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_INSCREEN));
+        EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_INSCREEN));
     }
     ASSERT_TRUE(MoveTo(0, 0));
     EXPECT_NEAR(m_mouse->GetCursor(0).m_position.y, 0.998f, 0.0005f);
@@ -213,16 +214,16 @@ TEST_F(SdlInputTest, AxesAreFrameDeltasScaledByDesktop)
 {
     ASSERT_TRUE(MoveTo(100, 100));
     ASSERT_TRUE(MoveTo(119, 100)); // 19 pixels right in one frame
-    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_X), 19 * 100 / kDesktop);
-    EXPECT_NEAR(m_mouse->GetAxisValue(InputDevice::MOUSE_X), 0.99f, 0.005f);
-    EXPECT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_Y), 0.0f);
+    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_X), 19 * 100 / kDesktop);
+    EXPECT_NEAR(m_mouse->GetAxisValue(Keys::MOUSE_X), 0.99f, 0.005f);
+    EXPECT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_Y), 0.0f);
 
     ASSERT_TRUE(MoveTo(119, 130)); // down the screen: positive Y
-    EXPECT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_X), 0.0f);
-    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_Y), 30 * 100 / kDesktop);
+    EXPECT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_X), 0.0f);
+    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_Y), 30 * 100 / kDesktop);
 
     Ticker::RunDrawTick(); // no motion: no delta
-    EXPECT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_Y), 0.0f);
+    EXPECT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_Y), 0.0f);
 }
 
 TEST_F(SdlInputTest, ButtonsSetKeysWheelAndSideButtonsIgnored)
@@ -232,31 +233,31 @@ TEST_F(SdlInputTest, ButtonsSetKeysWheelAndSideButtonsIgnored)
     ASSERT_TRUE(Xdo({"mousedown", "1"}));
     ASSERT_TRUE(WaitFor([&] { return held(1); }));
     Ticker::RunDrawTick();
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_LEFT));
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_MIDDLE));
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_RIGHT));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_LEFT));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_MIDDLE));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_RIGHT));
 
     // Wheel and side buttons, then a middle press that shows when they all
     // have arrived (X keeps the order).
     ASSERT_TRUE(Xdo({"click", "4", "click", "5", "click", "8", "click", "9", "mousedown", "2"}));
     ASSERT_TRUE(WaitFor([&] { return held(2); }));
     Ticker::RunDrawTick();
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_LEFT));
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_MIDDLE));
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_RIGHT));
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_INSCREEN));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_LEFT));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_MIDDLE));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_RIGHT));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_INSCREEN));
 
     ASSERT_TRUE(Xdo({"click", "4", "mouseup", "1", "mouseup", "2", "mousedown", "3"}));
     ASSERT_TRUE(WaitFor([&] { return held(3); }));
     Ticker::RunDrawTick();
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_LEFT));
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_MIDDLE));
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_RIGHT));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_LEFT));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_MIDDLE));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_RIGHT));
 
     ASSERT_TRUE(Xdo({"mouseup", "3"}));
     ASSERT_TRUE(WaitFor([&] { return !held(3); }));
     Ticker::RunDrawTick();
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_RIGHT));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_RIGHT));
 }
 
 TEST_F(SdlInputTest, LeavingKeepsCursorAndAxesThenComingBackMeasuresFromOutside)
@@ -264,7 +265,7 @@ TEST_F(SdlInputTest, LeavingKeepsCursorAndAxesThenComingBackMeasuresFromOutside)
     ASSERT_TRUE(MoveTo(200, 200));
     ASSERT_TRUE(MoveTo(210, 190));
     InputDevice::Cursor last = m_mouse->GetCursor(0);
-    float x = m_mouse->GetAxisValue(InputDevice::MOUSE_X), y = m_mouse->GetAxisValue(InputDevice::MOUSE_Y);
+    float x = m_mouse->GetAxisValue(Keys::MOUSE_X), y = m_mouse->GetAxisValue(Keys::MOUSE_Y);
     EXPECT_FLOAT_EQ(x, 10 * 100 / kDesktop);
     EXPECT_FLOAT_EQ(y, -10 * 100 / kDesktop);
 
@@ -273,18 +274,18 @@ TEST_F(SdlInputTest, LeavingKeepsCursorAndAxesThenComingBackMeasuresFromOutside)
     ASSERT_TRUE(WaitFor([] { return !(SDL_GetAppState() & SDL_APPMOUSEFOCUS); }));
     Ticker::RunDrawTick();
     Ticker::RunDrawTick();
-    EXPECT_FALSE(m_mouse->IsKeyDown(InputDevice::MOUSE_INSCREEN));
+    EXPECT_FALSE(m_mouse->IsKeyDown(Keys::MOUSE_INSCREEN));
     EXPECT_EQ(m_mouse->GetCursor(0).m_pixel, last.m_pixel);
     EXPECT_EQ(m_mouse->GetCursor(0).m_position, last.m_position);
-    EXPECT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_X), x);
-    EXPECT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_Y), y);
+    EXPECT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_X), x);
+    EXPECT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_Y), y);
 
     // Back in: the first deltas are taken from (-1, -1).
     ASSERT_TRUE(MoveTo(10, 10));
-    EXPECT_TRUE(m_mouse->IsKeyDown(InputDevice::MOUSE_INSCREEN));
+    EXPECT_TRUE(m_mouse->IsKeyDown(Keys::MOUSE_INSCREEN));
     EXPECT_EQ(m_mouse->GetCursor(0).m_pixel, ivec2(10, 469));
-    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_X), 11 * 100 / kDesktop);
-    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(InputDevice::MOUSE_Y), 470 * -100 / kDesktop);
+    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_X), 11 * 100 / kDesktop);
+    EXPECT_FLOAT_EQ(m_mouse->GetAxisValue(Keys::MOUSE_Y), 470 * -100 / kDesktop);
 }
 
 TEST_F(SdlInputTest, QuitEventShutsTheTickerDown)

@@ -11,8 +11,9 @@
 #include "frames.h"
 #include "game.h"
 #include "glcontext.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "input/inputdevice.h"
+#include "input/keys.h"
 #include "scene.h"
 #include "system.h"
 #include "thing.h"
@@ -50,7 +51,7 @@ protected:
         char *argv[] = {arg0, nullptr};
         System::Init(1, argv, dir, dir, "");
         Ticker::SetDrawHooks(Video::BeginDraw, RecordThenRender);
-        m_keyboard = InputDevice::CreateKeyboard();
+        m_keyboard = Keys::CreateKeyboard();
     }
 
     void TearDown() override

@@ -16,7 +16,7 @@
 #include "glcontext.h"
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "imagefixtures.h"
 #include "scene.h"
 #include "system.h"

@@ -10,7 +10,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "scene.h"
 #include "ticker.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/controller.h"
+#include "input/keys.h"
 #include "logcapture.h"
 #include "ticker.h"
 
@@ -17,7 +18,7 @@ class ControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_keyboard = InputDevice::CreateKeyboard();
+        m_keyboard = Keys::CreateKeyboard();
         m_pad = new InputDevice("TestPad");
         m_pad->AddAxis("X");
         m_pad->AddAxis("Y");

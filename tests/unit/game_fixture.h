@@ -13,6 +13,7 @@
 #include "fakeclock.h"
 #include "game.h"
 #include "input/inputdevice.h"
+#include "input/keys.h"
 #include "logcapture.h"
 #include "system.h"
 #include "thing.h"
@@ -41,7 +42,7 @@ protected:
         }
         srand(20261221);
         // What the SDL backend would register, with its full key table.
-        m_keyboard = qub::InputDevice::CreateKeyboard();
+        m_keyboard = qub::Keys::CreateKeyboard();
     }
 
     void TearDown() override

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "input/inputdevice.h"
+#include "input/keys.h"
 #include "input/sdlinput.h"
 
 using namespace qub;
@@ -39,7 +40,7 @@ KeyRow const kKeyRows[] = {
 
 TEST(Keyboard, KeyTableNamesNumbersAndSymbols)
 {
-    InputDevice *keyboard = InputDevice::CreateKeyboard();
+    InputDevice *keyboard = Keys::CreateKeyboard();
     EXPECT_EQ(keyboard->GetName(), "Keyboard");
     ASSERT_EQ(keyboard->KeyCount(), 234);
     EXPECT_EQ(keyboard->AxisCount(), 0);
@@ -64,7 +65,7 @@ TEST(Keyboard, KeyTableNamesNumbersAndSymbols)
 
 TEST(Keyboard, LookupsAreExact)
 {
-    InputDevice *keyboard = InputDevice::CreateKeyboard();
+    InputDevice *keyboard = Keys::CreateKeyboard();
     for (char const *name : {"space", "SPACE", "Space ", "", "a", "World96", "F16", "Lef"})
         EXPECT_EQ(keyboard->FindKey(name), -1) << '"' << name << '"';
     delete keyboard;
@@ -72,7 +73,7 @@ TEST(Keyboard, LookupsAreExact)
 
 TEST(Mouse, StandardLayout)
 {
-    InputDevice *mouse = InputDevice::CreateMouse();
+    InputDevice *mouse = Keys::CreateMouse();
     EXPECT_EQ(mouse->GetName(), "Mouse");
     ASSERT_EQ(mouse->KeyCount(), 4);
     char const *keys[] = {"Left", "Middle", "Right", "InScreen"};

@@ -232,13 +232,17 @@ TEST_F(PadTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
         {"Logitech Dual Action", false},
         {"", false}, // an unnamed pad does not hide unnamed joysticks
     };
-    EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad"));
-    EXPECT_TRUE(SdlInput::SkipsJoystick("Controller (XBOX 360 For Windows)"));
+    SdlInput::ClaimedFn const served = D3d9Input::ServesJoystick;
+    EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad", served));
+    EXPECT_TRUE(SdlInput::SkipsJoystick("Controller (XBOX 360 For Windows)", served));
     new D3d9Input(&m_pads);
     for (Row const &r : rows)
-        EXPECT_EQ(SdlInput::SkipsJoystick(r.name), r.skipped) << '"' << r.name << '"';
-    TearDown();
+        EXPECT_EQ(SdlInput::SkipsJoystick(r.name, served), r.skipped) << '"' << r.name << '"';
+    // Without the hook only the names the backend knows itself are skipped.
     EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad"));
+    EXPECT_TRUE(SdlInput::SkipsJoystick("Controller (XBOX 360 For Windows)"));
+    TearDown();
+    EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad", served));
 }
 
 TEST(SdlJoystick, DeviceLayoutAndSkippedIndexLeavesGap)

@@ -10,7 +10,7 @@
 #include "base/hash.h"
 #include "camera.h"
 #include "gpu/gl.h"
-#include "gpu/video.h"
+#include "video.h"
 #include "imagefixtures.h"
 #include "scene.h"
 #include "ticker.h"

@@ -2,8 +2,8 @@
 // creates the Renderer and the Scene and installs what the ticker's draw
 // pass does around the draw groups.
 //
-// The one place where the GPU layer reaches up to the scene: the draw pass
-// renders it, so its set-up belongs here.
+// Part of the application shell, above both the GPU layer and the scene:
+// the draw pass ties the two together, so neither has to know the other.
 #pragma once
 
 #include "math/vector.h"

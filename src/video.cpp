@@ -1,4 +1,4 @@
-#include "gpu/video.h"
+#include "video.h"
 
 #include "gpu/gl.h"
 #include "gpu/gpurelease.h"
