@@ -27,17 +27,15 @@
 namespace qub::test
 {
 
-// Scratch folder <build>/tests/fixtures/<name>/ first, then the engine's
-// src/ (data/font.png) and the game's folder (data/tiles.png), as the game
+// A scratch folder (ScratchDir) first, then the engine's src/
+// (data/font.png) and the game's folder (data/tiles.png), as the game
 // binary searches them.
 class ProjectData
 {
 public:
     explicit ProjectData(std::string const &name)
-      : m_root(std::filesystem::path(QUB_BINARY_DIR) / "tests" / "fixtures" / name)
+      : m_scratch(name), m_root(m_scratch.Path())
     {
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
         std::string exe = (m_root / "exe").string();
         char *argv[] = {exe.data(), nullptr};
         std::string game = std::string(QUB_SOURCE_DIR) + "games/brevandor/";
@@ -53,6 +51,7 @@ public:
     void Write(std::string const &name, Bytes const &bytes) const { WriteFile(m_root / name, bytes); }
 
 private:
+    ScratchDir m_scratch;
     std::filesystem::path m_root;
 };
 

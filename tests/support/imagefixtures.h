@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/hash.h"
@@ -254,15 +255,42 @@ inline void WriteFile(std::filesystem::path const &path, Bytes const &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), (std::streamsize)bytes.size());
 }
 
+// An empty scratch folder <build>/tests/fixtures/<name>-<pid>/ that goes
+// away with the object: one per process, since ctest runs cases side by
+// side.
+class ScratchDir
+{
+public:
+    explicit ScratchDir(std::string const &name)
+      : m_path(std::filesystem::path(QUB_BINARY_DIR) / "tests" / "fixtures"
+               / (name + "-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+    ScratchDir(ScratchDir const &) = delete;
+    ScratchDir &operator=(ScratchDir const &) = delete;
+
+    std::filesystem::path const &Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // Three scratch data directories, searched in order, under the build
 // folder; System's path list points at them while the object lives.
 class DataDirs
 {
 public:
     explicit DataDirs(std::string const &name)
-      : m_root(std::filesystem::path(QUB_BINARY_DIR) / "tests" / "fixtures" / name)
+      : m_scratch(name), m_root(m_scratch.Path())
     {
-        std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "a" / "b");
         std::filesystem::create_directories(m_root / "proj");
         std::string exe = (m_root / "exe").string();
@@ -291,6 +319,7 @@ public:
     void Write(int n, std::string const &name, Bytes const &bytes) const { WriteFile(Dir(n) / name, bytes); }
 
 private:
+    ScratchDir m_scratch;
     std::filesystem::path m_root;
 };
 
