@@ -68,6 +68,7 @@ struct TickerImpl
 {
     static void GameTick(TickerData &t);
     static void DrawTick(TickerData &t);
+    static void TickList(Array<Entity *> &list, bool draw, float seconds);
     static int GameThreadMain(void *);
     static void PokePass(TickerData &t);
     static void DropAutorelease(TickerData &t, Entity *e);
@@ -85,6 +86,30 @@ void TickerImpl::DropAutorelease(TickerData &t, Entity *e)
             break;
         }
     e->m_autorelease = 0;
+}
+
+// One group's game or draw ticks, in list order, checking that each entity
+// was idle before and that its override reached the base operation.
+void TickerImpl::TickList(Array<Entity *> &list, bool draw, float seconds)
+{
+    char const *const kind = draw ? "draw" : "game";
+    int const called = draw ? 3 : 1;
+    for (int n = 0; n < list.Count(); ++n)
+    {
+        Entity *e = list[n];
+        if (e->m_destroy)
+            continue;
+        if (e->m_tickstate != 0)
+            Log::Error("entity %s [%p] not idle for %s tick\n", e->GetName(), (void *)e, kind);
+        e->m_tickstate = called;
+        if (draw)
+            e->TickDraw(seconds);
+        else
+            e->TickGame(seconds);
+        if (e->m_tickstate != called + 1)
+            Log::Error("entity %s [%p] missed super %s tick\n", e->GetName(), (void *)e, kind);
+        e->m_tickstate = 0;
+    }
 }
 
 void TickerImpl::PokePass(TickerData &t)
@@ -204,22 +229,7 @@ void TickerImpl::GameTick(TickerData &t)
     }
 
     for (int i = 0; i < Entity::GAMEGROUP_END; ++i)
-    {
-        Array<Entity *> &list = t.m_lists[i];
-        for (int n = 0; n < list.Count(); ++n)
-        {
-            Entity *e = list[n];
-            if (e->m_destroy)
-                continue;
-            if (e->m_tickstate != 0)
-                Log::Error("entity %s [%p] not idle for game tick\n", e->GetName(), (void *)e);
-            e->m_tickstate = 1;
-            e->TickGame(t.m_deltatime);
-            if (e->m_tickstate != 2)
-                Log::Error("entity %s [%p] missed super game tick\n", e->GetName(), (void *)e);
-            e->m_tickstate = 0;
-        }
-    }
+        TickList(t.m_lists[i], false, t.m_deltatime);
 
     Profiler::Stop(Profiler::StatGameTick, Ticker::Frame());
 }
@@ -233,20 +243,7 @@ void TickerImpl::DrawTick(TickerData &t)
         if (i == Entity::DRAWGROUP_BEFORE && t.m_begindraw)
             t.m_begindraw();
 
-        Array<Entity *> &list = t.m_lists[i];
-        for (int n = 0; n < list.Count(); ++n)
-        {
-            Entity *e = list[n];
-            if (e->m_destroy)
-                continue;
-            if (e->m_tickstate != 0)
-                Log::Error("entity %s [%p] not idle for draw tick\n", e->GetName(), (void *)e);
-            e->m_tickstate = 3;
-            e->TickDraw(t.m_deltatime);
-            if (e->m_tickstate != 4)
-                Log::Error("entity %s [%p] missed super draw tick\n", e->GetName(), (void *)e);
-            e->m_tickstate = 0;
-        }
+        TickList(t.m_lists[i], true, t.m_deltatime);
 
         if (t.m_groupdone)
             t.m_groupdone(i);
