@@ -12,6 +12,7 @@
 
 #include "application.h"
 #include "logcapture.h"
+#include "mainloop.h"
 #include "ticker.h"
 
 using namespace qub;
@@ -251,6 +252,33 @@ TEST(MainLoop, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
     EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: could not find Lua file lua/init.lua\n",
                                                 "ERROR: poking <entity>\n", "ERROR: poking <entity>\n",
                                                 "ERROR: 1 entities stuck after 20 frames, poked 2\n"}));
+}
+
+// The program's own loop: frames until the ticker holds no entity, then it
+// returns, with the shell's entities (input backends, the scene's camera)
+// gone as well.
+TEST(MainLoop, RunTurnsFramesUntilTheTickerIsEmpty)
+{
+    LogCapture log(true);
+    static int draws = 0;
+    class QuitAfterFiveFrames : public Entity
+    {
+    public:
+        void TickDraw(float seconds) override
+        {
+            Entity::TickDraw(seconds);
+            if (++draws == 5)
+                Ticker::Shutdown();
+        }
+    };
+    {
+        Application app("Brevandor", ivec2(640, 480), 60.0f);
+        new QuitAfterFiveFrames();
+        MainLoop::Run();
+        EXPECT_TRUE(Ticker::Finished());
+    }
+    Ticker::ResetForTest();
+    EXPECT_EQ(draws, 5);
 }
 
 } // namespace
