@@ -34,6 +34,9 @@ bool DebuggerAttached();
 // Breaks into an attached debugger; does nothing without one.
 void DebugBreak();
 
+// The directory separator: '/' on POSIX systems, '\\' on Windows.
+char PathSeparator();
+
 // The absolute path of the running program, zero-terminated in `buffer`;
 // false when the system cannot tell (the buffer then holds "").
 bool ExecutablePath(char *buffer, size_t size);

@@ -105,6 +105,8 @@ void DebugBreak()
         raise(SIGTRAP);
 }
 
+char PathSeparator() { return '/'; }
+
 bool ExecutablePath(char *buffer, size_t size)
 {
     if (!size)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "log.h"
+#include "platform.h"
 
 namespace qub
 {
@@ -11,9 +12,9 @@ namespace qub
 namespace
 {
 
-constexpr char kSep = '/';
-
 Array<String> g_pathlist;
+
+char const kSep = Platform::PathSeparator();
 
 String WithSep(String s)
 {

@@ -1,0 +1,193 @@
+// The platform seam on Windows: the performance counter in nanoseconds, Sleep at a 1 ms
+// timer resolution, OutputDebugStringA per log line, the executable's path
+// from GetModuleFileNameW, files opened by their UTF-16 names, and kernel
+// semaphores.
+#include "platform.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <io.h>
+#include <new>
+
+namespace qub::Platform
+{
+
+namespace
+{
+
+// In nanoseconds, as on every platform, so that a test's stepped clock and
+// the real one share one frequency.
+int64_t RealCounter()
+{
+    static int64_t const frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    // Split, so the product cannot overflow for centuries of uptime.
+    int64_t whole = now.QuadPart / frequency, part = now.QuadPart % frequency;
+    return whole * 1000000000 + part * 1000000000 / frequency;
+}
+
+void RealSleep(int ms)
+{
+    if (ms <= 0)
+        return;
+    // The default tick of 15.6 ms would round every frame's wait up by a
+    // whole frame; asked once, kept for the process.
+    static bool const fine = timeBeginPeriod(1) == TIMERR_NOERROR;
+    (void)fine;
+    Sleep((DWORD)ms);
+}
+
+// The debugger's output takes whole strings, so a line never mixes with
+// another thread's.
+void RealOutput(char const *line) { OutputDebugStringA(line); }
+
+// UTF-8 to UTF-16 for the system's wide calls; false when it does not fit
+// or is not UTF-8.
+bool Widen(char const *text, wchar_t *out, int size)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, size) > 0;
+}
+
+constinit std::atomic<CounterFn> g_counter{nullptr};
+constinit std::atomic<SleepFn> g_sleep{nullptr};
+constinit std::atomic<OutputFn> g_output{nullptr};
+
+} // namespace
+
+int64_t Counter()
+{
+    CounterFn fn = g_counter.load(std::memory_order_relaxed);
+    return fn ? fn() : RealCounter();
+}
+
+int64_t CounterFrequency() { return 1000000000; }
+
+void SleepMs(int ms)
+{
+    SleepFn fn = g_sleep.load(std::memory_order_relaxed);
+    fn ? fn(ms) : RealSleep(ms);
+}
+
+void DebugOutput(char const *line)
+{
+    OutputFn fn = g_output.load(std::memory_order_acquire);
+    fn ? fn(line) : RealOutput(line);
+}
+
+bool DebuggerAttached() { return IsDebuggerPresent() != 0; }
+
+void DebugBreak()
+{
+    // Without a debugger the break would end the process before abort().
+    if (DebuggerAttached())
+        ::DebugBreak();
+}
+
+char PathSeparator() { return '\\'; }
+
+bool ExecutablePath(char *buffer, size_t size)
+{
+    if (!size)
+        return false;
+    buffer[0] = '\0';
+    wchar_t wide[32768];
+    DWORD n = GetModuleFileNameW(nullptr, wide, sizeof(wide) / sizeof(*wide));
+    if (!n || n >= sizeof(wide) / sizeof(*wide))
+        return false;
+    int got = WideCharToMultiByte(CP_UTF8, 0, wide, (int)n + 1, buffer, (int)size, nullptr, nullptr);
+    if (got <= 0)
+    {
+        buffer[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
+{
+    OpenError dummywhy;
+    int dummyerror;
+    why = why ? why : &dummywhy;
+    error = error ? error : &dummyerror;
+    *why = OpenError::None;
+    *error = 0;
+
+    wchar_t wide[32768];
+    if (!Widen(path, wide, sizeof(wide) / sizeof(*wide)))
+    {
+        *why = OpenError::NotFound;
+        return nullptr;
+    }
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        DWORD code = GetLastError();
+        *why = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+                   ? OpenError::NotFound
+                   : OpenError::Failed;
+        *error = ENOENT;
+        return nullptr;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        *why = OpenError::NotRegular;
+        return nullptr;
+    }
+    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+    {
+        *why = OpenError::Failed;
+        *error = EACCES;
+        return nullptr;
+    }
+    // Pipes and devices (CON, NUL, COM1...) are no data files.
+    if (GetFileType(h) != FILE_TYPE_DISK)
+    {
+        CloseHandle(h);
+        *why = OpenError::NotRegular;
+        return nullptr;
+    }
+    int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0)
+    {
+        CloseHandle(h);
+        *why = OpenError::Failed;
+        *error = EMFILE;
+        return nullptr;
+    }
+    FILE *f = _fdopen(fd, binary ? "rb" : "r");
+    if (!f)
+    {
+        *why = OpenError::Failed;
+        *error = errno;
+        _close(fd);
+    }
+    return f;
+}
+
+static_assert(sizeof(HANDLE) <= sizeof(Semaphore));
+
+Semaphore::Semaphore(int initial)
+{
+    new (m_storage) HANDLE(CreateSemaphoreW(nullptr, initial, 0x7fffffff, nullptr));
+}
+
+Semaphore::~Semaphore() { CloseHandle(*(HANDLE *)(void *)m_storage); }
+
+void Semaphore::Acquire() { WaitForSingleObject(*(HANDLE *)(void *)m_storage, INFINITE); }
+
+void Semaphore::Release() { ReleaseSemaphore(*(HANDLE *)(void *)m_storage, 1, nullptr); }
+
+CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
+SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
+OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }
+
+} // namespace qub::Platform
