@@ -1,0 +1,45 @@
+// The file codec of highest priority (100) on Windows: whatever GDI+
+// decodes (PNG, JPEG, BMP, GIF, TIFF...), locked as 32-bit ARGB and turned
+// into Rgba8 in place. GDI+ is started by every Open and never shut down.
+//
+// Besides GDI+'s own statuses, a file that is not a regular file logs
+// "error loading <path>: not a regular file", and a picture larger than
+// kMaxImageSide on a side is refused before its pixels are decoded.
+//
+// Used through Image::Create, on whichever thread is ticking; an instance
+// is never shared between threads.
+#pragma once
+
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace qub
+{
+
+class GdiPlusImageData : public ImageData
+{
+public:
+    ~GdiPlusImageData() override;
+
+    bool Open(char const *name) override;
+    bool Close() override;
+    uint8_t *GetData() override;
+
+    // GDI+'s bitmap (a GpBitmap), null while closed.
+    void *m_bitmap = nullptr;
+    // GDI+'s bitmap-data record, filled by the lock: width, height, stride,
+    // pixel format, the first row, a reserved word.
+    struct BitsRecord
+    {
+        uint32_t m_width;
+        uint32_t m_height;
+        int32_t m_stride;
+        int32_t m_format;
+        void *m_scan0;
+        uintptr_t m_reserved;
+    } m_bdata = {};
+    bool m_locked = false;
+};
+
+} // namespace qub
