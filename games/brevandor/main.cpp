@@ -1,5 +1,11 @@
 // Process entry: data directories, the application shell, the root entity,
 // and the main loop until the ticker holds no entity.
+//
+// SDL.h renames main where SDL has an entry wrapper of its own (Windows:
+// SDLmain's WinMain, which also sends standard output and error to
+// stdout.txt and stderr.txt beside the program).
+#include <SDL.h>
+
 #include "application.h"
 #include "base/string.h"
 #include "brevandor.h"
