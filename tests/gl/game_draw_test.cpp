@@ -56,6 +56,14 @@ protected:
 
     void TearDown() override
     {
+        // A test that stopped early still holds its game: let the game and
+        // its things go before the sheet they draw from.
+        if (m_game)
+        {
+            Ticker::Unref(m_game);
+            for (int i = 0; i < 5; ++i)
+                Frame();
+        }
         // The sheet's dictionary uses, one per game, kept for good.
         if (m_tiles)
             while (m_tiles->RefCount() > 0)
@@ -84,18 +92,20 @@ protected:
 
     test::FakeClock m_clock;
     InputDevice *m_keyboard = nullptr;
+    Game *m_game = nullptr;
     TileSet *m_tiles = nullptr;
 };
 
 TEST_F(GameDrawTest, ThingsQueueTheirTileNineUnitsDownAndLeft)
 {
-    Game *game = new Game();
+    Game *game = m_game = new Game();
     Ticker::Ref(game);
     m_tiles = Tiles(game);
     Frame(); // everything joins; the opening V is spawned
     Frame();
     ASSERT_EQ(Waves(game).Count(), 1);
     Wave *wave = Waves(game)[0];
+    ASSERT_EQ(Things(wave).Count(), 9);
 
     Thing *shot = new Thing(game->View(), 5);
     shot->m_position = vec3(10, 20, 20);
@@ -125,6 +135,7 @@ TEST_F(GameDrawTest, ThingsQueueTheirTileNineUnitsDownAndLeft)
     // draws any more once it is deleted. (In the first frame it is only
     // scheduled, and still draws through its things.)
     Ticker::Unref(game);
+    m_game = nullptr;
     Frame();
     for (int i = 0; i < 4; ++i)
     {

@@ -65,6 +65,7 @@ protected:
 
     void ExpectLines(char const *const (&lines)[7])
     {
+        ASSERT_EQ(Lines(m_hud).Count(), 7);
         for (int i = 0; i < 7; ++i)
             EXPECT_STREQ(Lines(m_hud)[i]->GetText().C(), lines[i]) << "line " << i;
     }
@@ -170,6 +171,7 @@ TEST_F(HudTest, HighScoreOutlivesTheGame)
 {
     Tick();
     Fire(true);
+    ASSERT_NE(RunningGame(m_hud), nullptr);
     NoteGame();
     Game *game = RunningGame(m_hud);
     Score(game) = 4200;
@@ -213,7 +215,7 @@ TEST_F(HudTest, EveryFireKeyCounts)
         SetKey(key, true);
         Tick();
         SetKey(key, false);
-        EXPECT_EQ(Screen(m_hud), Hud::ScreenPlaying) << key;
+        ASSERT_EQ(Screen(m_hud), Hud::ScreenPlaying) << key;
         NoteGame();
         // Straight back to the title.
         RunningGame(m_hud)->KillPlayer();

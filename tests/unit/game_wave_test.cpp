@@ -43,10 +43,11 @@ protected:
 
     // Game time from which the spawn clocks stay quiet for a while and the
     // firing interval is the 1 s floor. The opening V (far above the field)
-    // is disarmed.
+    // is disarmed. Call it under ASSERT_NO_FATAL_FAILURE.
     void LateInTheGame()
     {
         Time(m_game) = PrevTime(m_game) = 300.0;
+        ASSERT_GE(Waves(m_game).Count(), 1);
         for (Thing *e : Things(Waves(m_game)[0]))
             e->m_dead = true;
     }
@@ -146,6 +147,7 @@ TEST_F(WaveTest, ColumnWindsDownOnItsTimeline)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(1);
+    ASSERT_EQ(Things(wave).Count(), 9);
     for (int i = 0; i < 9; ++i)
     {
         EXPECT_EQ(Things(wave)[i]->m_position, vec3(0, (float)i * 30.0f + 144.0f, 10)) << i;
@@ -176,8 +178,9 @@ TEST_F(WaveTest, ColumnWindsDownOnItsTimeline)
 TEST_F(WaveTest, EnemiesFireOnlyStrictlyInsideTheField)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
     float sink = 15.0f * Dt();
     struct
@@ -216,6 +219,7 @@ TEST_F(WaveTest, EnemiesFireOnlyStrictlyInsideTheField)
 TEST_F(WaveTest, FiringClockMustExceedTheInterval)
 {
     Game *game = StartedGame();
+    ASSERT_GE(Waves(game).Count(), 1);
     for (Thing *e : Things(Waves(game)[0]))
         e->m_dead = true;
     struct
@@ -235,6 +239,7 @@ TEST_F(WaveTest, FiringClockMustExceedTheInterval)
     {
         Time(game) = PrevTime(game) = c.game_time - kStep;
         Wave *wave = AddWave(1);
+        ASSERT_EQ(Things(wave).Count(), 9);
         Tick(); // the wave joins; its first tick
         for (int i = 0; i < 9; ++i)
             Things(wave)[i]->m_position.y = 500; // idle
@@ -253,8 +258,9 @@ TEST_F(WaveTest, FiringClockMustExceedTheInterval)
 TEST_F(WaveTest, NoFireFromTheDeadOrAtTheDead)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
     for (int i = 0; i < 9; ++i)
     {
@@ -276,8 +282,9 @@ TEST_F(WaveTest, NoFireFromTheDeadOrAtTheDead)
 TEST_F(WaveTest, BulletsFanOutInSevenDirections)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
     Player(game)->m_position = vec3(-151, -111, 20);
     std::set<int> seen;
@@ -326,6 +333,7 @@ TEST_F(WaveTest, ShotsHitAtLessThanTwelve)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Thing *e = Things(wave)[0];
     e->m_position = vec3(40, 40, 10);
     struct
@@ -351,6 +359,7 @@ TEST_F(WaveTest, AHitExplodesDropsAPickupAndScoresTheChain)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Thing *e = Things(wave)[2];
     e->m_position = vec3(-30, 20, 10);
     Thing *far = AddThing(Shots(game), 5, vec3(100, 20, 20));
@@ -389,6 +398,7 @@ TEST_F(WaveTest, RammingTheShipKillsBothAndScoresNothing)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(1);
+    ASSERT_EQ(Things(wave).Count(), 9);
     vec3 ship = Player(game)->m_position;
     Thing *at12 = Things(wave)[0];
     at12->m_position = ship + vec3(0, 12, -10);
@@ -429,11 +439,12 @@ TEST_F(WaveTest, DeadEnemiesSinkOnAndAreKept)
 {
     Game *game = StartedGame();
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick();
     Things(wave)[4]->m_dead = true;
     float y = Things(wave)[4]->m_position.y;
     Tick(16);
-    EXPECT_EQ(Things(wave).Count(), 9);
+    ASSERT_EQ(Things(wave).Count(), 9);
     EXPECT_EQ(Things(wave)[4]->m_position.y, y - 15.0f);
     (void)game;
 }
@@ -444,6 +455,7 @@ TEST_F(WaveTest, AReleasedGameLeavesNothingReachingBack)
     Ammo(game) = 1;
     Tick(); // the opening V
     Wave *wave = AddWave(1);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick();
     AddThing(Shots(game), 5, vec3(0, 0, 20));
     AddThing(Bullets(game), 8, vec3(100, 0, 0), vec3(0, -80, 0));

@@ -105,7 +105,7 @@ TEST_F(GameWorld, ExactEventTimesSpawnOnBothTicks)
     run(1); // 2.0625: the tick from 2.0 counts as well
     EXPECT_EQ(Pickups(game).Count(), 2);
     run(1);
-    EXPECT_EQ(Pickups(game).Count(), 2);
+    ASSERT_EQ(Pickups(game).Count(), 2);
     for (Thing *p : Pickups(game))
     {
         EXPECT_GE(p->m_position.x, -128.0f);
@@ -216,6 +216,7 @@ TEST_F(GameWorld, FireWaitsForTheFirstPickupThenLeavesAtOnce)
     EXPECT_EQ(Shots(game)[0]->m_tile, 5);
     EXPECT_EQ(Shots(game)[0]->m_position, at);
     Tick();
+    ASSERT_EQ(Shots(game).Count(), 1);
     EXPECT_EQ(Shots(game)[0]->m_position.y, at.y + 320.0f * (float)kStep);
     EXPECT_EQ(Player(game)->m_tile, 0);
 }
@@ -291,8 +292,8 @@ TEST_F(GameWorld, BulletRadiusIsEightExclusive)
         Thing *bullet = AddThing(Bullets(game), 8, vec3(ship.x, ship.y, 0) + c.offset);
         Tick();
         EXPECT_EQ(Player(game)->m_dead, c.kills) << c.offset.x << "," << c.offset.y;
-        EXPECT_EQ(Bullets(game).Count(), c.kills ? 0 : 1);
-        EXPECT_EQ(Explosions(game).Count(), c.kills ? 1 : 0);
+        ASSERT_EQ(Bullets(game).Count(), c.kills ? 0 : 1);
+        ASSERT_EQ(Explosions(game).Count(), c.kills ? 1 : 0);
         if (c.kills)
             EXPECT_EQ(Explosions(game)[0]->m_position, ship);
         else
@@ -313,7 +314,7 @@ TEST_F(GameWorld, BulletsFlyOnToOneScreenBeyondTheEdges)
     AddThing(Bullets(game), 8, vec3(0, 235, 0), vec3(0, 80, 0));
     game->KillPlayer(); // they go on after the ship is lost
     Tick();
-    EXPECT_EQ(Bullets(game).Count(), 4); // exactly on the limit
+    ASSERT_EQ(Bullets(game).Count(), 4); // exactly on the limit
     EXPECT_EQ(down->m_position, vec3(0, -240, 0));
     Tick();
     EXPECT_EQ(Bullets(game).Count(), 0);
@@ -337,10 +338,10 @@ TEST_F(GameWorld, AfterDeathSpawningSteeringAndFiringStop)
     EXPECT_EQ(Player(game)->m_position, ship);
     // Explosions go once older than 5 seconds (their clock runs in draw
     // ticks, which this test does not run).
-    EXPECT_EQ(Explosions(game).Count(), 1);
+    ASSERT_EQ(Explosions(game).Count(), 1);
     Explosions(game)[0]->m_time = 5.0f;
     Tick();
-    EXPECT_EQ(Explosions(game).Count(), 1);
+    ASSERT_EQ(Explosions(game).Count(), 1);
     Explosions(game)[0]->m_time = 5.01f;
     Tick();
     EXPECT_EQ(Explosions(game).Count(), 0);
@@ -381,6 +382,7 @@ TEST_F(GameWorld, AMissResetsTheChain)
     Wave *wave = new Wave(1, game);
     Waves(game).Push(wave);
     Ticker::Ref(wave);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // the wave joins the ticks
     // Bring the three lowest enemies into the field, with idle guns.
     for (int i = 0; i < 4; ++i)
