@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "effectquad.h"
 #include "gpu/renderer.h"
 
 using namespace qub;
@@ -87,40 +86,18 @@ ibox2 BurstBox(ibox2 viewport, vec2 center)
 
 } // namespace
 
-Explosion::Explosion(Game *game) : m_game(game)
+// The game is the owner; CameraOffset says why nothing of it is read.
+Explosion::Explosion(Game *) : ScreenEffect(kExplosionSource, "u_center") {}
+
+void Explosion::Draw()
 {
-    EffectQuadCorners(m_vertices);
-}
-
-Explosion::~Explosion()
-{
-    delete m_vdecl;
-    delete m_buffer;
-}
-
-void Explosion::TickDraw(float seconds)
-{
-    WorldEntity::TickDraw(seconds);
-    m_time += seconds;
-
-    if (!m_ready)
-    {
-        m_shader = Shader::Create(kExplosionSource);
-        m_coord = m_shader->GetAttribLocation(VertexUsage::Position, 0);
-        m_uni_time = m_shader->GetUniformLocation("u_time");
-        m_uni_center = m_shader->GetUniformLocation("u_center");
-        MakeEffectQuad(m_vertices, m_vdecl, m_buffer);
-        m_ready = true;
-    }
-
     // From half a second on every fragment of the burst is transparent
     // (its opacity 1 / (1 + t (2 + hash)) is then at most 0.5, which the
     // shader rounds to 0), so the pass would change no pixel.
     if (m_time >= kVisibleSeconds)
         return;
 
-    vec3 camera = EffectCameraOffset(m_game);
-    vec2 center(m_position.x - camera.x, m_position.y - camera.y);
+    vec2 center = m_position.xy() - CameraOffset();
 
     // The shader discards everything farther than kRadius from the centre:
     // shade only the square around that disc instead of the whole viewport.
@@ -129,11 +106,5 @@ void Explosion::TickDraw(float seconds)
         return;
     RenderContext ctx;
     ctx.SetScissor(box);
-
-    m_shader->Bind();
-    m_shader->SetUniform(m_uni_time, m_time);
-    m_shader->SetUniform(m_uni_center, center);
-    m_vdecl->SetStream(m_buffer, m_coord);
-    m_vdecl->Draw(PrimitiveType::Triangles, 2);
-    m_vdecl->Unbind();
+    DrawQuad(center);
 }

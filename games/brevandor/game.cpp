@@ -1,17 +1,16 @@
 #include "game.h"
 
 #include <cmath>
-#include <cstdlib>
 
+#include "base/string.h"
+#include "controls.h"
 #include "dict.h"
 #include "explosion.h"
 #include "input/controller.h"
 #include "starfield.h"
 #include "text.h"
-#include "thing.h"
 #include "ticker.h"
 #include "tileset.h"
-#include "wave.h"
 
 using namespace qub;
 
@@ -27,27 +26,6 @@ constexpr float kBulletHitRadius = 8.0f;
 constexpr float kPickupRadius = 12.0f;
 constexpr float kExplosionLife = 5.0f; // seconds
 
-enum Slot
-{
-    SlotLeft = 0,
-    SlotRight,
-    SlotUp,
-    SlotDown,
-    SlotFire,
-};
-
-// The sprite sheet, in tile order: ship (0, 1), V enemy (2, 3), unused (4),
-// shot (5), pickup (6, 7), bullet (8), unused (9), column enemy (10, 11),
-// ship holding a shot (12, 13).
-ibox2 const kTiles[] = {
-    {0, 0, 20, 20},    {20, 0, 40, 20},   {40, 0, 60, 20},    {60, 0, 80, 20},
-    {0, 20, 20, 40},   {20, 20, 40, 40},  {40, 20, 60, 40},   {60, 20, 80, 40},
-    {80, 20, 100, 40}, {100, 20, 120, 40}, {80, 0, 100, 20},  {100, 0, 120, 20},
-    {120, 0, 140, 20}, {140, 0, 160, 20},
-};
-
-float Distance(vec3 a, vec3 b) { return length(a.xy() - b.xy()); }
-
 template <typename T>
 void RemoveAt(Array<T *> &list, int n)
 {
@@ -62,13 +40,9 @@ void UnrefAll(Array<T *> &list)
         RemoveAt(list, n);
 }
 
-} // namespace
+bool g_invincible = false;
 
-int GameRand()
-{
-    // Keeps the high bits: they are the better ones in common generators.
-    return (int)((unsigned)rand() / (((unsigned)RAND_MAX + 1u) / 32768u));
-}
+} // namespace
 
 bool ClockEvent(double prev, double now, double period, double phase)
 {
@@ -78,43 +52,44 @@ bool ClockEvent(double prev, double now, double period, double phase)
 Game::Game()
 {
     m_controller = new Controller("Default");
-    // Arrows first, then the letters of W A S D, Z Q S D and I J K L.
+    // Arrows first, then the letters of W A S D, Z Q S D and I J K L, then
+    // fire.
     static struct
     {
         int slot;
         char const *key;
-    } const bindings[] = {
-        {SlotLeft, "Left"}, {SlotRight, "Right"}, {SlotUp, "Up"}, {SlotDown, "Down"},
-        {SlotLeft, "A"},    {SlotLeft, "Q"},      {SlotRight, "D"}, {SlotUp, "W"},
-        {SlotUp, "Z"},      {SlotDown, "S"},      {SlotLeft, "J"},  {SlotRight, "L"},
-        {SlotUp, "I"},      {SlotDown, "K"},      {SlotFire, "Space"}, {SlotFire, "Return"},
-        {SlotFire, "Tab"},
+    } const moves[] = {
+        {SlotLeft, "Left"}, {SlotRight, "Right"}, {SlotUp, "Up"},    {SlotDown, "Down"},
+        {SlotLeft, "A"},    {SlotLeft, "Q"},      {SlotRight, "D"},  {SlotUp, "W"},
+        {SlotUp, "Z"},      {SlotDown, "S"},      {SlotLeft, "J"},   {SlotRight, "L"},
+        {SlotUp, "I"},      {SlotDown, "K"},
     };
-    for (auto const &b : bindings)
+    for (auto const &b : moves)
         m_controller->GetKey(b.slot).Bind("Keyboard", b.key);
+    for (char const *key : kFireKeys)
+        m_controller->GetKey(SlotFire).Bind("Keyboard", key);
     Ticker::Ref(m_controller);
 
     // The dictionary reference taken here is never given back.
     int slot = g_tileset_dict.MakeSlot("data/tiles.png");
-    m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
-    if (!m_tiles)
+    m_view.m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
+    if (!m_view.m_tiles)
     {
-        m_tiles = new TileSet("data/tiles.png");
-        g_tileset_dict.SetEntity(slot, m_tiles);
+        m_view.m_tiles = new TileSet("data/tiles.png");
+        g_tileset_dict.SetEntity(slot, m_view.m_tiles);
     }
     // Every game appends the sheet again; the first game's copies are the
     // ones with ids 0..13, so later copies are simply never used.
-    for (ibox2 const &rect : kTiles)
-        m_tiles->AddTile(rect);
+    AddSheetTiles(m_view.m_tiles);
 
     m_starfield = new Starfield(this);
     Ticker::Ref(m_starfield);
 
-    m_player = new Thing(this, 0);
+    m_player = new Thing(&m_view, TileShip);
     m_player->m_position = vec3(0.0f, -0.4f * SCREEN_SIZE.y, 20.0f);
     Ticker::Ref(m_player);
 
-    m_camera = vec3::zero;
+    m_view.m_camera = vec3::zero;
     m_ammo = 0;
     m_score = 0;
     m_multiplier = 100;
@@ -127,7 +102,7 @@ Game::~Game()
     // Things and waves may outlive the game by a tick or two (the ticker
     // deletes in its own order, and a wave's enemies only go when the wave
     // does). Cut them loose first so none of them draws through a deleted
-    // game's tile set or ticks against its lists.
+    // game's view or ticks against its lists.
     m_player->m_dead = true;
     for (Thing *t : m_shots)
         t->m_dead = true;
@@ -149,18 +124,49 @@ Game::~Game()
     Ticker::Unref(m_controller);
 }
 
-namespace
-{
-bool g_invincible = false;
-} // namespace
-
 void Game::SetInvincibleForTest(bool on) { g_invincible = on; }
+
+bool Game::IsPlayerDead() const { return m_player->m_dead; }
+
+vec3 Game::PlayerPosition() const { return m_player->m_position; }
 
 void Game::KillPlayer()
 {
     if (!m_player->m_dead)
         AddExplosion(m_player->m_position);
     m_player->m_dead = !g_invincible;
+}
+
+Thing *Game::Spawn(Array<Thing *> &list, int tile, vec3 pos)
+{
+    Thing *t = new Thing(&m_view, tile);
+    t->m_position = pos;
+    list.Push(t);
+    Ticker::Ref(t);
+    return t;
+}
+
+void Game::SpawnBullet(vec3 pos, vec3 velocity)
+{
+    Spawn(m_bullets, TileBullet, pos)->m_velocity = velocity;
+}
+
+Thing *Game::LiveShotNear(vec3 pos, float radius)
+{
+    for (Thing *shot : m_shots)
+        if (!shot->m_dead && Distance(shot->m_position, pos) < radius)
+            return shot;
+    return nullptr;
+}
+
+void Game::ScoreHit(vec3 pos)
+{
+    AddExplosion(pos);
+    Spawn(m_pickups, TilePickup, vec3(pos.xy(), 0.0f));
+    // It shows the points about to be awarded.
+    AddPopup(String::Printf("%d", m_multiplier).C(), vec3(pos.xy(), 50.0f));
+    m_score += m_multiplier;
+    m_multiplier += 100;
 }
 
 void Game::AddExplosion(vec3 pos)
@@ -193,15 +199,12 @@ void Game::TickGame(float seconds)
         if (ClockEvent(m_prev_time, m_time, 8.0, 2.0))
         {
             float x = ((float)GameRand() / 32767.0f * 0.8f - 0.4f) * SCREEN_SIZE.x;
-            Thing *pickup = new Thing(this, 6);
-            pickup->m_position = vec3(x, half.y + 10.0f, 0.0f);
-            m_pickups.Push(pickup);
-            Ticker::Ref(pickup);
+            Spawn(m_pickups, TilePickup, vec3(x, half.y + 10.0f, 0.0f));
         }
         if (ClockEvent(m_prev_time, m_time, 16.0, 0.0))
         {
             // V on every other wave tick, starting with the first.
-            int kind = ClockEvent(m_prev_time, m_time, 32.0, 0.0) ? 0 : 1;
+            int kind = ClockEvent(m_prev_time, m_time, 32.0, 0.0) ? WaveV : WaveColumn;
             Wave *wave = new Wave(kind, this);
             m_waves.Push(wave);
             Ticker::Ref(wave);
@@ -245,10 +248,7 @@ void Game::TickGame(float seconds)
     // Holding fire is enough: the shot leaves as soon as one is in hand.
     if (!m_player->m_dead && m_ammo && m_controller->GetKey(SlotFire).IsPressed())
     {
-        Thing *shot = new Thing(this, 5);
-        shot->m_position = m_player->m_position;
-        m_shots.Push(shot);
-        Ticker::Ref(shot);
+        Spawn(m_shots, TileShot, m_player->m_position);
         m_ammo = 0;
     }
 
@@ -296,7 +296,8 @@ void Game::TickPlayer(float seconds)
     pos.x = std::fmax(-limit.x, std::fmin(limit.x, pos.x));
     pos.y = std::fmax(-limit.y, std::fmin(limit.y, pos.y));
 
-    // The moving tile shows even when an edge holds the ship still.
+    // The moving frame, the one after each standing frame, shows even when
+    // an edge holds the ship still.
     bool moving = d.x != 0.0f || d.y != 0.0f;
-    m_player->m_tile = (m_ammo ? 12 : 0) + (moving ? 1 : 0);
+    m_player->m_tile = (m_ammo ? TileShipArmed : TileShip) + (moving ? 1 : 0);
 }

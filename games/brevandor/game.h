@@ -4,44 +4,39 @@
 // through one reference. Its game tick spawns pickups and waves on the game
 // clock, steers the ship, applies the one-shot rule, moves everything it
 // owns and keeps the score. Enemies are moved, fire and are hit inside their
-// Waves, which reach into the lists and counters below.
+// Waves, which ask the game for the rest through the WaveHost methods; all
+// the game's state is its own.
+//
+// Layers: the top of the game world. It includes wave.h and thing.h, which
+// know nothing of it; the Hud uses it.
 //
 // It draws nothing itself. Threads: constructed, ticked and destroyed on the
-// game thread (like everything it creates); the effects and things read
-// m_camera from their draw ticks on the main thread.
+// game thread (like everything it creates); its things read m_view (the
+// sprite sheet and camera offset) from their draw ticks on the main thread.
 #pragma once
 
 #include "base/array.h"
 #include "math/vector.h"
+#include "playfield.h"
+#include "thing.h"
+#include "wave.h"
 #include "worldentity.h"
 
 namespace qub
 {
 class Controller;
 class Text;
-class TileSet;
 } // namespace qub
 
 class Explosion;
 class Starfield;
-class Thing;
-class Wave;
-
-// The play field in world units: origin at the screen centre, y upwards, so
-// it spans -160..160 by -120..120. One unit is two window pixels.
-inline constexpr qub::vec2 SCREEN_SIZE(320.0f, 240.0f);
-
-// The process-wide rand(), which the ticker draws from too, scaled to
-// 0..32767 (the game's formulas are written for that range; glibc's is
-// wider).
-int GameRand();
 
 // True when a clock of `period` seconds, shifted by `phase`, ticks in the
 // game-time step from `prev` to `now`. A time that falls exactly on a tick
 // counts for both steps that touch it.
 bool ClockEvent(double prev, double now, double period, double phase);
 
-class Game : public qub::WorldEntity
+class Game : public qub::WorldEntity, public WaveHost
 {
 public:
     Game();
@@ -49,22 +44,37 @@ public:
 
     void TickGame(float seconds) override;
 
-    // Idempotent for the flag; only the first call makes an explosion.
-    void KillPlayer();
+    int Score() const { return m_score; }
 
     // Soak runs only: the ship still explodes when hit but never dies, so
     // waves keep coming. Set before any game exists.
     static void SetInvincibleForTest(bool on);
 
-    // Owned helpers the waves use too: each appends the new entity to its
-    // list and takes the game's reference on it.
-    void AddExplosion(qub::vec3 pos);
+    // What its waves ask of it; the Hud asks IsPlayerDead too.
+    double GameTime() const override { return m_time; }
+    bool IsPlayerDead() const override;
+    qub::vec3 PlayerPosition() const override;
+    ThingView const *View() const override { return &m_view; }
+    void SpawnBullet(qub::vec3 pos, qub::vec3 velocity) override;
+    Thing *LiveShotNear(qub::vec3 pos, float radius) override;
+    void ScoreHit(qub::vec3 pos) override;
+    void AddExplosion(qub::vec3 pos) override;
+    void KillPlayer() override;
+
+private:
+    friend struct GameTestAccess;
+
+    void TickPlayer(float seconds);
+    // Spawn makes a thing drawn through m_view, AddPopup a centred text;
+    // each appends it to `list` or m_popups and takes the game's reference.
+    Thing *Spawn(qub::Array<Thing *> &list, int tile, qub::vec3 pos);
     void AddPopup(char const *text, qub::vec3 pos);
 
     qub::Controller *m_controller;
-    // Shared through the tile-set dictionary; one dictionary reference per
-    // game is kept for good, so the sheet outlives every game.
-    qub::TileSet *m_tiles;
+    // The sprite sheet, shared through the tile-set dictionary (one
+    // dictionary reference per game is kept for good, so the sheet outlives
+    // every game), and the camera offset.
+    ThingView m_view;
     Starfield *m_starfield;
     qub::Array<Explosion *> m_explosions;
     Thing *m_player;
@@ -73,8 +83,6 @@ public:
     qub::Array<Thing *> m_pickups;
     qub::Array<Wave *> m_waves;
     qub::Array<qub::Text *> m_popups;
-    // Subtracted from every drawn position; stays zero.
-    qub::vec3 m_camera;
     // Shots in hand; only zero or not matters.
     int m_ammo;
     int m_score;
@@ -83,7 +91,4 @@ public:
     // Game time in seconds, summed from the ticks' elapsed seconds.
     double m_prev_time;
     double m_time;
-
-private:
-    void TickPlayer(float seconds);
 };

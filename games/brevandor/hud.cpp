@@ -2,12 +2,12 @@
 
 #include "base/string.h"
 #include "camera.h"
+#include "controls.h"
 #include "game.h"
 #include "gpu/renderer.h"
 #include "input/controller.h"
 #include "scene.h"
 #include "text.h"
-#include "thing.h"
 #include "ticker.h"
 #include "timer.h"
 
@@ -16,7 +16,6 @@ using namespace qub;
 namespace
 {
 
-constexpr int kFire = 4;
 constexpr float kTextDepth = 50.0f;
 constexpr float kGameOverDelay = 1.0f; // seconds from death to "GAME OVER"
 
@@ -46,9 +45,8 @@ Hud::Hud() : m_game(nullptr)
 
     // Not referenced: it lives on its autorelease reference until shutdown.
     m_controller = new Controller("Menu");
-    m_controller->GetKey(kFire).Bind("Keyboard", "Space");
-    m_controller->GetKey(kFire).Bind("Keyboard", "Return");
-    m_controller->GetKey(kFire).Bind("Keyboard", "Tab");
+    for (char const *key : kFireKeys)
+        m_controller->GetKey(SlotFire).Bind("Keyboard", key);
 
     vec2 half = SCREEN_SIZE * 0.5f;
     m_camera = new Camera();
@@ -95,7 +93,7 @@ void Hud::TickGame(float seconds)
 {
     // A fresh press only: the press that leaves one screen never also acts
     // on the next.
-    bool fire = m_controller->GetKey(kFire).WasPressed();
+    bool fire = m_controller->GetKey(SlotFire).WasPressed();
 
     switch (m_screen)
     {
@@ -115,7 +113,7 @@ void Hud::TickGame(float seconds)
         }
         break;
     case ScreenPlaying:
-        if (m_game->m_player->m_dead)
+        if (m_game->IsPlayerDead())
         {
             (void)m_timer->Get();
             m_screen = ScreenDying;
@@ -140,10 +138,10 @@ void Hud::TickGame(float seconds)
     }
 
     // The game keeps scoring after the ship is gone; that counts too.
-    if (m_game && m_game->m_score > m_highscore)
-        m_highscore = m_game->m_score;
+    if (m_game && m_game->Score() > m_highscore)
+        m_highscore = m_game->Score();
 
-    m_scores[0]->SetText(String::Printf("SCORE %08d", m_game ? m_game->m_score : 0).C());
+    m_scores[0]->SetText(String::Printf("SCORE %08d", m_game ? m_game->Score() : 0).C());
     m_scores[1]->SetText(String::Printf("HIGH %08d", m_highscore).C());
 
     WorldEntity::TickGame(seconds);

@@ -41,6 +41,9 @@ public:
     void TickGame(float seconds) override;
     void TickDraw(float seconds) override;
 
+private:
+    friend struct GameTestAccess;
+
     qub::Controller *m_controller;
     qub::Camera *m_camera;
     Game *m_game;

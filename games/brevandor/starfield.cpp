@@ -1,7 +1,5 @@
 #include "starfield.h"
 
-#include "effectquad.h"
-
 using namespace qub;
 
 namespace
@@ -59,37 +57,7 @@ char const *const kStarfieldSource =
 
 } // namespace
 
-Starfield::Starfield(Game *game) : m_game(game)
-{
-    EffectQuadCorners(m_vertices);
-}
+// The game is the owner; CameraOffset says why nothing of it is read.
+Starfield::Starfield(Game *) : ScreenEffect(kStarfieldSource, "u_camera") {}
 
-Starfield::~Starfield()
-{
-    delete m_vdecl;
-    delete m_buffer;
-}
-
-void Starfield::TickDraw(float seconds)
-{
-    WorldEntity::TickDraw(seconds);
-    m_time += seconds;
-
-    if (!m_ready)
-    {
-        m_shader = Shader::Create(kStarfieldSource);
-        m_coord = m_shader->GetAttribLocation(VertexUsage::Position, 0);
-        m_uni_time = m_shader->GetUniformLocation("u_time");
-        m_uni_camera = m_shader->GetUniformLocation("u_camera");
-        MakeEffectQuad(m_vertices, m_vdecl, m_buffer);
-        m_ready = true;
-    }
-
-    m_shader->Bind();
-    m_shader->SetUniform(m_uni_time, m_time);
-    vec3 camera = EffectCameraOffset(m_game);
-    m_shader->SetUniform(m_uni_camera, vec2(camera.x, camera.y));
-    m_vdecl->SetStream(m_buffer, m_coord);
-    m_vdecl->Draw(PrimitiveType::Triangles, 2);
-    m_vdecl->Unbind();
-}
+void Starfield::Draw() { DrawQuad(CameraOffset()); }

@@ -1,21 +1,54 @@
-// Thing: the game's sprite, one tile of the game's tile set at a world
+// Thing: the game's sprite, one tile of the game's sprite sheet at a world
 // position. It has no behaviour of its own: whoever owns it (the Game or a
-// Wave) moves it, animates it and marks it dead in its game ticks.
+// Wave) moves it, animates it and marks it dead in its game ticks. It knows
+// no game class: it draws through the ThingView its creator hands it.
 //
 // Threads: owners change it on the game thread; its draw tick runs on the
-// main thread and only reads the position, m_tile and m_dead.
+// main thread and only reads the position, m_tile, m_dead and its view.
 #pragma once
 
+#include "math/vector.h"
 #include "worldentity.h"
 
-class Game;
+namespace qub
+{
+class TileSet;
+} // namespace qub
+
+// The tiles of the sprite sheet "data/tiles.png", as AddSheetTiles numbers
+// them. A two-frame animation runs from an even tile to the odd one after
+// it; the ship's moving frame is the one after its standing frame.
+enum TileId
+{
+    TileShip = 0,         // without a shot; 1 moving
+    TileVEnemy = 2,       // 2 and 3
+    TileShot = 5,
+    TilePickup = 6,       // 6 and 7
+    TileBullet = 8,
+    TileColumnEnemy = 10, // 10 and 11
+    TileShipArmed = 12,   // holding a shot; 13 moving
+};
+
+// Appends the sheet's fourteen 20 x 20 pixel tiles to `tiles`; the ones
+// TileId names and the unused 4 and 9.
+void AddSheetTiles(qub::TileSet *tiles);
+
+// What the things of one game are drawn through. The Game owns it and marks
+// its things dead before it goes, so no live thing points to a deleted one.
+// Written on the game thread at game start only, read in draw ticks.
+struct ThingView
+{
+    qub::TileSet *m_tiles = nullptr;
+    // Subtracted from every drawn position; stays zero.
+    qub::vec3 m_camera = qub::vec3::zero;
+};
 
 class Thing : public qub::WorldEntity
 {
 public:
     // The creator sets the position (and for bullets the velocity) and
     // takes a reference.
-    Thing(Game *game, int tile);
+    Thing(ThingView const *view, int tile);
 
     void TickDraw(float seconds) override;
 
@@ -25,8 +58,10 @@ public:
 
     // A dead thing is neither drawn nor tested for hits; its owner removes
     // it. The game also kills every thing it leaves behind when it goes
-    // away, so none of them reaches back into a deleted game.
+    // away, so none of them reaches back into a deleted game's view.
     bool m_dead;
-    Game *m_game;
     int m_tile;
+
+private:
+    ThingView const *m_view;
 };

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/string.h"
-#include "game.h"
+#include "playfield.h"
 #include "thing.h"
 #include "ticker.h"
 
@@ -19,22 +18,20 @@ constexpr float kBulletSpeed = 80.0f; // units per second
 constexpr float kFanStep = 0.2f;      // radians between bullet directions
 constexpr float kHitRadius = 12.0f;   // enemy against ship or shot
 
-float Distance(vec3 a, vec3 b) { return length(a.xy() - b.xy()); }
-
 } // namespace
 
-Wave::Wave(int kind, Game *game) : m_game(game), m_time(0.0), m_kind(kind)
+Wave::Wave(int kind, WaveHost *host) : m_host(host), m_time(0.0), m_kind(kind)
 {
-    if (kind != 0 && kind != 1)
+    if (kind != WaveV && kind != WaveColumn)
         return;
     for (int i = 0; i < kEnemies; ++i)
     {
-        Thing *enemy = new Thing(game, kind == 0 ? 2 : 10);
+        Thing *enemy = new Thing(host->View(), kind == WaveV ? TileVEnemy : TileColumnEnemy);
         m_things.Push(enemy);
         Ticker::Ref(enemy);
         // Each enemy starts somewhere in the first 20 seconds of its clock.
         m_cooldowns.Push((double)GameRand() / 32767.0 * 20.0);
-        if (kind == 0)
+        if (kind == WaveV)
             enemy->m_position = vec3((float)(i - 4) * 30.0f,
                                      (float)std::abs(i - 4) * 15.0f + 0.8f * SCREEN_SIZE.y, 10.0f);
         else
@@ -52,7 +49,7 @@ void Wave::Detach()
 {
     for (Thing *enemy : m_things)
         enemy->m_dead = true;
-    m_game = nullptr;
+    m_host = nullptr;
 }
 
 double Wave::FiringInterval(double game_time)
@@ -75,10 +72,10 @@ void Wave::TickGame(float seconds)
 {
     WorldEntity::TickGame(seconds);
     m_time += seconds;
-    if (!m_game)
+    if (!m_host)
         return;
 
-    double interval = FiringInterval(m_game->m_time);
+    double interval = FiringInterval(m_host->GameTime());
     float blink = (float)std::sin(4.0 * m_time);
     float top = SCREEN_SIZE.y * 0.5f;
 
@@ -90,13 +87,13 @@ void Wave::TickGame(float seconds)
         enemy->Animate(blink);
 
         float y = enemy->m_position.y;
-        if (!enemy->m_dead && !m_game->m_player->m_dead && m_cooldowns[i] > interval && y > -top && y < top)
+        if (!enemy->m_dead && !m_host->IsPlayerDead() && m_cooldowns[i] > interval && y > -top && y < top)
         {
             m_cooldowns[i] = 0.0;
             Fire(enemy);
         }
 
-        if (m_kind == 0)
+        if (m_kind == WaveV)
             enemy->m_position.x += (float)std::sin(4.0 * m_time + i) * 7.5f * seconds;
         else
             // Set, not moved: a sine travelling along the column.
@@ -108,18 +105,14 @@ void Wave::TickGame(float seconds)
 
 void Wave::Fire(Thing *enemy)
 {
-    Thing *bullet = new Thing(m_game, 8);
-    bullet->m_position = vec3(enemy->m_position.xy(), 0.0f);
-    m_game->m_bullets.Push(bullet);
-
     unsigned r0 = (unsigned)GameRand();
     unsigned r1 = (unsigned)GameRand();
     unsigned r2 = (unsigned)GameRand();
     unsigned r3 = (unsigned)GameRand();
     int k = FanStep(r0, r1, r2, r3);
     float a = kFanStep * (float)k - F_PI / 2.0f;
-    bullet->m_velocity = vec3(kBulletSpeed * std::cos(a), kBulletSpeed * std::sin(a), 0.0f);
-    Ticker::Ref(bullet);
+    vec3 velocity(kBulletSpeed * std::cos(a), kBulletSpeed * std::sin(a), 0.0f);
+    m_host->SpawnBullet(vec3(enemy->m_position.xy(), 0.0f), velocity);
 }
 
 void Wave::Collide(Thing *enemy)
@@ -127,34 +120,20 @@ void Wave::Collide(Thing *enemy)
     if (enemy->m_dead)
         return;
 
-    Game *game = m_game;
+    vec3 at = enemy->m_position;
     // Ramming the ship costs both; it scores nothing and drops nothing.
-    if (!game->m_player->m_dead && Distance(game->m_player->m_position, enemy->m_position) < kHitRadius)
+    if (!m_host->IsPlayerDead() && Distance(m_host->PlayerPosition(), at) < kHitRadius)
     {
-        game->AddExplosion(enemy->m_position);
+        m_host->AddExplosion(at);
         enemy->m_dead = true;
-        game->KillPlayer();
+        m_host->KillPlayer();
         return;
     }
 
-    for (Thing *shot : game->m_shots)
+    if (Thing *shot = m_host->LiveShotNear(at, kHitRadius))
     {
-        if (shot->m_dead || Distance(shot->m_position, enemy->m_position) >= kHitRadius)
-            continue;
-        game->AddExplosion(enemy->m_position);
-
-        Thing *pickup = new Thing(game, 6);
-        pickup->m_position = vec3(enemy->m_position.xy(), 0.0f);
-        game->m_pickups.Push(pickup);
-        Ticker::Ref(pickup);
-
-        game->AddPopup(String::Printf("%d", game->m_multiplier).C(),
-                       vec3(enemy->m_position.xy(), 50.0f));
-
+        m_host->ScoreHit(at);
         enemy->m_dead = true;
         shot->m_dead = true;
-        game->m_score += game->m_multiplier;
-        game->m_multiplier += 100;
-        return;
     }
 }

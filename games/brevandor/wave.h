@@ -1,33 +1,70 @@
-// Wave: one formation of nine enemies, a V (kind 0) or a winding column
-// (kind 1). It starts them above the field, sinks them at 15 units per
-// second while they sway, lets each fire on its own clock, and tests each
-// against the ship and the player's shots. Whatever it creates besides its
-// enemies (bullets, explosions, pickups, pop-ups) goes into its Game's lists
-// and belongs to the Game. Enemies are never removed: dead ones stay in the
-// list, undrawn, until the wave goes with its game.
+// Wave: one formation of nine enemies, a V or a winding column. It starts
+// them above the field, sinks them at 15 units per second while they sway,
+// lets each fire on its own clock, and tests each against the ship and the
+// player's shots. Whatever it creates besides its enemies (bullets,
+// explosions, pickups, pop-ups) it asks its game for, through WaveHost; the
+// Game implements that and owns all of it. Enemies are never removed: dead
+// ones stay in the list, undrawn, until the wave goes with its game.
+//
+// Layers: a wave knows Thing and WaveHost, never the Game itself; the Game
+// creates waves and includes this header, not the other way round.
 //
 // Threads: game thread only; it has no draw tick of its own.
 #pragma once
 
 #include "base/array.h"
+#include "math/vector.h"
 #include "worldentity.h"
 
-class Game;
 class Thing;
+struct ThingView;
+
+// What a wave asks of the game it plays in. Game thread only.
+class WaveHost
+{
+public:
+    // Seconds since the game began.
+    virtual double GameTime() const = 0;
+    virtual bool IsPlayerDead() const = 0;
+    virtual qub::vec3 PlayerPosition() const = 0;
+    // What the wave's enemies are drawn through.
+    virtual ThingView const *View() const = 0;
+
+    // An enemy bullet from `pos`; the game moves it and drops it.
+    virtual void SpawnBullet(qub::vec3 pos, qub::vec3 velocity) = 0;
+    // The first of the player's shots in flight, in firing order, that is
+    // not dead and is closer than `radius` to `pos`; null if there is none.
+    virtual Thing *LiveShotNear(qub::vec3 pos, float radius) = 0;
+    // A shot destroyed an enemy at `pos`: its explosion, the reload pickup
+    // it drops, the pop-up of its points, and the points.
+    virtual void ScoreHit(qub::vec3 pos) = 0;
+    virtual void AddExplosion(qub::vec3 pos) = 0;
+    // Idempotent for the flag; only the first call makes an explosion.
+    virtual void KillPlayer() = 0;
+
+protected:
+    ~WaveHost() = default;
+};
+
+enum WaveKind
+{
+    WaveV = 0,
+    WaveColumn = 1,
+};
 
 class Wave : public qub::WorldEntity
 {
 public:
-    // A kind other than 0 and 1 gives an empty wave. The game appends it to
-    // its list and takes the reference.
-    Wave(int kind, Game *game);
+    // A kind other than WaveV and WaveColumn gives an empty wave. The host
+    // appends it to its list and takes the reference.
+    Wave(int kind, WaveHost *host);
     ~Wave() override;
 
     void TickGame(float seconds) override;
 
     void Collide(Thing *enemy);
 
-    // Called by the game as it goes: the wave then only waits for its own
+    // Called by the host as it goes: the wave then only waits for its own
     // deletion, and its enemies are no longer drawn.
     void Detach();
 
@@ -38,13 +75,16 @@ public:
     // The bullet's step off straight down, -3..3, from four rand() draws.
     static int FanStep(unsigned r0, unsigned r1, unsigned r2, unsigned r3);
 
-    Game *m_game;
+private:
+    friend struct GameTestAccess;
+
+    void Fire(Thing *enemy);
+
+    // Null once detached.
+    WaveHost *m_host;
     double m_time;
     int m_kind;
     qub::Array<Thing *> m_things;
     // Per enemy, seconds on its firing clock.
     qub::Array<double> m_cooldowns;
-
-private:
-    void Fire(Thing *enemy);
 };

@@ -7,6 +7,7 @@
 
 #include "brevandor.h"
 #include "dict.h"
+#include "gametestaccess.h"
 #include "fakeclock.h"
 #include "frames.h"
 #include "game.h"
@@ -40,7 +41,7 @@ void RecordThenRender(int group)
     Video::DrawGroupDone(group);
 }
 
-class GameDrawTest : public test::GlTest
+class GameDrawTest : public test::GlTest, protected GameTestAccess
 {
 protected:
     void SetUp() override
@@ -56,6 +57,14 @@ protected:
 
     void TearDown() override
     {
+        // A test that stopped early still holds its game: let the game and
+        // its things go before the sheet they draw from.
+        if (m_game)
+        {
+            Ticker::Unref(m_game);
+            for (int i = 0; i < 5; ++i)
+                Frame();
+        }
         // The sheet's dictionary uses, one per game, kept for good.
         if (m_tiles)
             while (m_tiles->RefCount() > 0)
@@ -84,29 +93,31 @@ protected:
 
     test::FakeClock m_clock;
     InputDevice *m_keyboard = nullptr;
+    Game *m_game = nullptr;
     TileSet *m_tiles = nullptr;
 };
 
 TEST_F(GameDrawTest, ThingsQueueTheirTileNineUnitsDownAndLeft)
 {
-    Game *game = new Game();
+    Game *game = m_game = new Game();
     Ticker::Ref(game);
-    m_tiles = game->m_tiles;
+    m_tiles = Tiles(game);
     Frame(); // everything joins; the opening V is spawned
     Frame();
-    ASSERT_EQ(game->m_waves.Count(), 1);
-    Wave *wave = game->m_waves[0];
+    ASSERT_EQ(Waves(game).Count(), 1);
+    Wave *wave = Waves(game)[0];
+    ASSERT_EQ(Things(wave).Count(), 9);
 
-    Thing *shot = new Thing(game, 5);
+    Thing *shot = new Thing(game->View(), 5);
     shot->m_position = vec3(10, 20, 20);
-    game->m_shots.Push(shot);
+    Shots(game).Push(shot);
     Ticker::Ref(shot);
-    Thing *gone = new Thing(game, 6);
+    Thing *gone = new Thing(game->View(), 6);
     gone->m_position = vec3(-50, 0, 0);
     gone->m_dead = true;
-    game->m_pickups.Push(gone);
+    Pickups(game).Push(gone);
     Ticker::Ref(gone);
-    wave->m_things[0]->m_dead = true;
+    Things(wave)[0]->m_dead = true;
     Frame();
 
     vec3 offset(9, 9, 0);
@@ -114,7 +125,7 @@ TEST_F(GameDrawTest, ThingsQueueTheirTileNineUnitsDownAndLeft)
     EXPECT_EQ(Queued(m_tiles, shot->m_tile, shot->m_position - offset), 1);
     for (int i = 1; i < 9; ++i)
     {
-        Thing *e = wave->m_things[i];
+        Thing *e = Things(wave)[i];
         EXPECT_EQ(Queued(m_tiles, e->m_tile, e->m_position - offset), 1) << i;
     }
     // Ship, shot and eight live enemies; the dead pickup and enemy are not
@@ -125,6 +136,7 @@ TEST_F(GameDrawTest, ThingsQueueTheirTileNineUnitsDownAndLeft)
     // draws any more once it is deleted. (In the first frame it is only
     // scheduled, and still draws through its things.)
     Ticker::Unref(game);
+    m_game = nullptr;
     Frame();
     for (int i = 0; i < 4; ++i)
     {

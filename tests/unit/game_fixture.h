@@ -1,6 +1,7 @@
 // Shared set-up for the game logic tests: a stepped clock, a seeded rand(),
-// a "Keyboard" device the test presses keys on, and the ticker driven one
-// game tick at a time on the test's thread. Nothing here draws.
+// a "Keyboard" device the test presses keys on, the ticker driven one game
+// tick at a time on the test's thread, and the game's state through
+// GameTestAccess. Nothing here draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "dict.h"
 #include "fakeclock.h"
 #include "game.h"
+#include "gametestaccess.h"
 #include "input/inputdevice.h"
 #include "input/keys.h"
 #include "logcapture.h"
@@ -26,7 +28,7 @@ namespace gametest
 // Binary-exact, so game times land exactly on the clock's boundaries.
 constexpr double kStep = 1.0 / 16.0;
 
-class GameFixture : public ::testing::Test
+class GameFixture : public ::testing::Test, protected GameTestAccess
 {
 protected:
     void SetUp() override
@@ -73,7 +75,7 @@ protected:
     {
         m_game = new Game();
         qub::Ticker::Ref(m_game);
-        m_tiles = m_game->m_tiles;
+        m_tiles = Tiles(m_game);
         return m_game;
     }
 
@@ -98,7 +100,7 @@ protected:
     Thing *AddThing(qub::Array<Thing *> &list, int tile, qub::vec3 pos,
                     qub::vec3 velocity = qub::vec3::zero)
     {
-        Thing *t = new Thing(m_game, tile);
+        Thing *t = new Thing(m_game->View(), tile);
         t->m_position = pos;
         t->m_velocity = velocity;
         list.Push(t);

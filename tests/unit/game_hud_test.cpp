@@ -59,18 +59,19 @@ protected:
     // Keeps hold of the game's sprite sheet so the fixture can give it back.
     void NoteGame()
     {
-        if (m_hud->m_game)
-            m_tiles = m_hud->m_game->m_tiles;
+        if (RunningGame(m_hud))
+            m_tiles = Tiles(RunningGame(m_hud));
     }
 
     void ExpectLines(char const *const (&lines)[7])
     {
+        ASSERT_EQ(Lines(m_hud).Count(), 7);
         for (int i = 0; i < 7; ++i)
-            EXPECT_STREQ(m_hud->m_lines[i]->GetText().C(), lines[i]) << "line " << i;
+            EXPECT_STREQ(Lines(m_hud)[i]->GetText().C(), lines[i]) << "line " << i;
     }
 
-    std::string Score() const { return m_hud->m_scores[0]->GetText().C(); }
-    std::string High() const { return m_hud->m_scores[1]->GetText().C(); }
+    std::string ScoreLine() const { return Scores(m_hud)[0]->GetText().C(); }
+    std::string HighLine() const { return Scores(m_hud)[1]->GetText().C(); }
 
     Scene *m_scene = nullptr;
     Hud *m_hud = nullptr;
@@ -79,26 +80,26 @@ protected:
 TEST_F(HudTest, LinesAndCameraAreLaidOut)
 {
     float const y[] = {30, 0, -23.5f, -46.5f, -70, -90, -110};
-    ASSERT_EQ(m_hud->m_lines.Count(), 7);
+    ASSERT_EQ(Lines(m_hud).Count(), 7);
     for (int i = 0; i < 7; ++i)
     {
-        EXPECT_EQ(m_hud->m_lines[i]->GetPos(), vec3(0, y[i], 50)) << i;
-        EXPECT_EQ(m_hud->m_lines[i]->GetAlign(), TextAlign::Center) << i;
-        EXPECT_STREQ(m_hud->m_lines[i]->GetText().C(), "");
+        EXPECT_EQ(Lines(m_hud)[i]->GetPos(), vec3(0, y[i], 50)) << i;
+        EXPECT_EQ(Lines(m_hud)[i]->GetAlign(), TextAlign::Center) << i;
+        EXPECT_STREQ(Lines(m_hud)[i]->GetText().C(), "");
     }
-    ASSERT_EQ(m_hud->m_scores.Count(), 2);
-    EXPECT_EQ(m_hud->m_scores[0]->GetPos(), vec3(-155, 100, 50));
-    EXPECT_EQ(m_hud->m_scores[0]->GetAlign(), TextAlign::Left);
-    EXPECT_EQ(m_hud->m_scores[1]->GetPos(), vec3(155, 100, 50));
-    EXPECT_EQ(m_hud->m_scores[1]->GetAlign(), TextAlign::Right);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset);
-    EXPECT_EQ(m_hud->m_game, nullptr);
-    EXPECT_EQ(m_hud->m_highscore, 0);
+    ASSERT_EQ(Scores(m_hud).Count(), 2);
+    EXPECT_EQ(Scores(m_hud)[0]->GetPos(), vec3(-155, 100, 50));
+    EXPECT_EQ(Scores(m_hud)[0]->GetAlign(), TextAlign::Left);
+    EXPECT_EQ(Scores(m_hud)[1]->GetPos(), vec3(155, 100, 50));
+    EXPECT_EQ(Scores(m_hud)[1]->GetAlign(), TextAlign::Right);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenReset);
+    EXPECT_EQ(RunningGame(m_hud), nullptr);
+    EXPECT_EQ(HighScore(m_hud), 0);
     // Held by the HUD and by the scene, where it is on top.
-    EXPECT_EQ(m_hud->m_camera->RefCount(), 2);
-    EXPECT_EQ(g_scene->GetCamera(), m_hud->m_camera);
-    mat4 view = m_hud->m_camera->GetView();
-    mat4 proj = m_hud->m_camera->GetProjection();
+    EXPECT_EQ(HudCamera(m_hud)->RefCount(), 2);
+    EXPECT_EQ(g_scene->GetCamera(), HudCamera(m_hud));
+    mat4 view = HudCamera(m_hud)->GetView();
+    mat4 proj = HudCamera(m_hud)->GetProjection();
     mat4 ortho = mat4::ortho(-160, 160, -120, 120, -100, 100);
     for (int c = 0; c < 4; ++c)
     {
@@ -107,101 +108,102 @@ TEST_F(HudTest, LinesAndCameraAreLaidOut)
     }
 
     Tick();
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle);
     ExpectLines(kTitle);
-    EXPECT_EQ(Score(), "SCORE 00000000");
-    EXPECT_EQ(High(), "HIGH 00000000");
+    EXPECT_EQ(ScoreLine(), "SCORE 00000000");
+    EXPECT_EQ(HighLine(), "HIGH 00000000");
 }
 
 TEST_F(HudTest, ScreensMoveOnFreshPressesOnly)
 {
     Tick();
     Tick(5);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle);
 
     Fire(true);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
-    ASSERT_NE(m_hud->m_game, nullptr);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenPlaying);
+    ASSERT_NE(RunningGame(m_hud), nullptr);
     NoteGame();
-    for (Text *line : m_hud->m_lines)
+    for (Text *line : Lines(m_hud))
         EXPECT_STREQ(line->GetText().C(), "");
-    Game *game = m_hud->m_game;
+    Game *game = RunningGame(m_hud);
     EXPECT_EQ(game->RefCount(), 1);
     EXPECT_FALSE(game->IsAutoreleased());
 
     // Fire stays held through the death and the pause.
     Tick(10);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenPlaying);
     game->KillPlayer();
     Tick();
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenDying);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenDying);
     // One second to the tick is not yet more than a second.
     Tick(16);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenDying);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenDying);
     ExpectLines({"", "", "", "", "", "", ""});
     Tick();
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenGameOver);
     ExpectLines(kGameOver);
 
     // The held key does not leave the game-over screen.
     Tick(10);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
-    EXPECT_EQ(m_hud->m_game, game);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenGameOver);
+    EXPECT_EQ(RunningGame(m_hud), game);
 
     Fire(false);
     Fire(true);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset);
-    EXPECT_EQ(m_hud->m_game, nullptr);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenReset);
+    EXPECT_EQ(RunningGame(m_hud), nullptr);
     ExpectLines(kGameOver); // the title comes one tick later
     // ...and the press that left the game does not start the next one.
     Tick();
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle);
     ExpectLines(kTitle);
     Tick(10);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenTitle);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle);
 
     Fire(false);
     Fire(true);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying);
-    EXPECT_NE(m_hud->m_game, nullptr);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenPlaying);
+    EXPECT_NE(RunningGame(m_hud), nullptr);
 }
 
 TEST_F(HudTest, HighScoreOutlivesTheGame)
 {
     Tick();
     Fire(true);
+    ASSERT_NE(RunningGame(m_hud), nullptr);
     NoteGame();
-    Game *game = m_hud->m_game;
-    game->m_score = 4200;
+    Game *game = RunningGame(m_hud);
+    Score(game) = 4200;
     Tick();
-    EXPECT_EQ(Score(), "SCORE 00004200");
-    EXPECT_EQ(High(), "HIGH 00004200");
+    EXPECT_EQ(ScoreLine(), "SCORE 00004200");
+    EXPECT_EQ(HighLine(), "HIGH 00004200");
 
     game->KillPlayer();
     Tick();
     // Shots still in flight may score after the death.
-    game->m_score = 5300;
+    Score(game) = 5300;
     Tick(20);
-    EXPECT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
-    EXPECT_EQ(High(), "HIGH 00005300");
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenGameOver);
+    EXPECT_EQ(HighLine(), "HIGH 00005300");
 
     Fire(false);
     Fire(true);
-    EXPECT_EQ(Score(), "SCORE 00000000");
-    EXPECT_EQ(High(), "HIGH 00005300");
+    EXPECT_EQ(ScoreLine(), "SCORE 00000000");
+    EXPECT_EQ(HighLine(), "HIGH 00005300");
     Tick(3); // the released game goes
 
     Fire(false);
     Fire(true);
-    ASSERT_NE(m_hud->m_game, nullptr);
-    m_hud->m_game->m_score = 1000;
+    ASSERT_NE(RunningGame(m_hud), nullptr);
+    Score(RunningGame(m_hud)) = 1000;
     Tick();
-    EXPECT_EQ(Score(), "SCORE 00001000");
-    EXPECT_EQ(High(), "HIGH 00005300"); // a lower score leaves it
-    m_hud->m_game->m_score = 123456789;
+    EXPECT_EQ(ScoreLine(), "SCORE 00001000");
+    EXPECT_EQ(HighLine(), "HIGH 00005300"); // a lower score leaves it
+    Score(RunningGame(m_hud)) = 123456789;
     Tick();
-    EXPECT_EQ(Score(), "SCORE 123456789");
-    EXPECT_EQ(High(), "HIGH 123456789");
+    EXPECT_EQ(ScoreLine(), "SCORE 123456789");
+    EXPECT_EQ(HighLine(), "HIGH 123456789");
 }
 
 TEST_F(HudTest, EveryFireKeyCounts)
@@ -209,19 +211,19 @@ TEST_F(HudTest, EveryFireKeyCounts)
     for (char const *key : {"Return", "Tab", "Space"})
     {
         Tick();
-        ASSERT_EQ(m_hud->m_screen, Hud::ScreenTitle) << key;
+        ASSERT_EQ(Screen(m_hud), Hud::ScreenTitle) << key;
         SetKey(key, true);
         Tick();
         SetKey(key, false);
-        EXPECT_EQ(m_hud->m_screen, Hud::ScreenPlaying) << key;
+        ASSERT_EQ(Screen(m_hud), Hud::ScreenPlaying) << key;
         NoteGame();
         // Straight back to the title.
-        m_hud->m_game->KillPlayer();
+        RunningGame(m_hud)->KillPlayer();
         Tick(19);
-        ASSERT_EQ(m_hud->m_screen, Hud::ScreenGameOver);
+        ASSERT_EQ(Screen(m_hud), Hud::ScreenGameOver);
         SetKey(key, true);
         Tick();
         SetKey(key, false);
-        EXPECT_EQ(m_hud->m_screen, Hud::ScreenReset) << key;
+        EXPECT_EQ(Screen(m_hud), Hud::ScreenReset) << key;
     }
 }

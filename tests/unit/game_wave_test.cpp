@@ -36,18 +36,19 @@ protected:
     Wave *AddWave(int kind)
     {
         Wave *wave = new Wave(kind, m_game);
-        m_game->m_waves.Push(wave);
+        Waves(m_game).Push(wave);
         Ticker::Ref(wave);
         return wave;
     }
 
     // Game time from which the spawn clocks stay quiet for a while and the
     // firing interval is the 1 s floor. The opening V (far above the field)
-    // is disarmed.
+    // is disarmed. Call it under ASSERT_NO_FATAL_FAILURE.
     void LateInTheGame()
     {
-        m_game->m_time = m_game->m_prev_time = 300.0;
-        for (Thing *e : m_game->m_waves[0]->m_things)
+        Time(m_game) = PrevTime(m_game) = 300.0;
+        ASSERT_GE(Waves(m_game).Count(), 1);
+        for (Thing *e : Things(Waves(m_game)[0]))
             e->m_dead = true;
     }
 };
@@ -87,8 +88,8 @@ TEST(WaveRules, FanStepMixesFourDraws)
 TEST_F(WaveTest, OtherKindsAreEmpty)
 {
     StartGame();
-    EXPECT_EQ(AddWave(2)->m_things.Count(), 0);
-    EXPECT_EQ(AddWave(-1)->m_cooldowns.Count(), 0);
+    EXPECT_EQ(Things(AddWave(2)).Count(), 0);
+    EXPECT_EQ(Cooldowns(AddWave(-1)).Count(), 0);
     Tick(3);
 }
 
@@ -96,45 +97,45 @@ TEST_F(WaveTest, VSinksAndSwaysOnItsTimeline)
 {
     Game *game = StartGame();
     Tick();
-    ASSERT_EQ(game->m_waves.Count(), 1);
-    Wave *wave = game->m_waves[0];
-    ASSERT_EQ(wave->m_things.Count(), 9);
-    ASSERT_EQ(wave->m_cooldowns.Count(), 9);
+    ASSERT_EQ(Waves(game).Count(), 1);
+    Wave *wave = Waves(game)[0];
+    ASSERT_EQ(Things(wave).Count(), 9);
+    ASSERT_EQ(Cooldowns(wave).Count(), 9);
     float x[9];
     for (int i = 0; i < 9; ++i)
     {
-        Thing *e = wave->m_things[i];
+        Thing *e = Things(wave)[i];
         x[i] = (float)(i - 4) * 30.0f;
         EXPECT_EQ(e->m_position, vec3(x[i], (float)std::abs(i - 4) * 15.0f + 192.0f, 10)) << i;
         EXPECT_EQ(e->m_tile, 2);
-        EXPECT_GE(wave->m_cooldowns[i], 0.0);
-        EXPECT_LE(wave->m_cooldowns[i], 20.0);
+        EXPECT_GE(Cooldowns(wave)[i], 0.0);
+        EXPECT_LE(Cooldowns(wave)[i], 20.0);
     }
 
     // The point enters after 4.8 s, the arms' ends after 8.8 s, and the
     // point leaves at the bottom after 20.8 s.
     double enter_point = -1, enter_ends = -1, leave_point = -1;
-    while (wave->m_time < 22.0)
+    while (Time(wave) < 22.0)
     {
         Tick();
-        double t = wave->m_time;
+        double t = Time(wave);
         for (int i = 0; i < 9; ++i)
         {
-            Thing *e = wave->m_things[i];
+            Thing *e = Things(wave)[i];
             x[i] += (float)std::sin(4.0 * t + i) * 7.5f * Dt();
             EXPECT_EQ(e->m_position.x, x[i]) << i << " at " << t;
             EXPECT_EQ(e->m_position.y, (float)std::abs(i - 4) * 15.0f + 192.0f - 15.0f * (float)t)
                 << i << " at " << t;
             EXPECT_EQ(e->m_tile, std::sin(4.0 * t) > 0 ? 2 : 3) << t;
         }
-        if (enter_point < 0 && wave->m_things[4]->m_position.y < 120.0f)
+        if (enter_point < 0 && Things(wave)[4]->m_position.y < 120.0f)
             enter_point = t;
-        if (enter_ends < 0 && wave->m_things[0]->m_position.y < 120.0f)
+        if (enter_ends < 0 && Things(wave)[0]->m_position.y < 120.0f)
         {
             enter_ends = t;
-            EXPECT_LT(wave->m_things[8]->m_position.y, 120.0f);
+            EXPECT_LT(Things(wave)[8]->m_position.y, 120.0f);
         }
-        if (leave_point < 0 && wave->m_things[4]->m_position.y < -120.0f)
+        if (leave_point < 0 && Things(wave)[4]->m_position.y < -120.0f)
             leave_point = t;
     }
     EXPECT_EQ(enter_point, 4.8125);
@@ -146,26 +147,27 @@ TEST_F(WaveTest, ColumnWindsDownOnItsTimeline)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(1);
+    ASSERT_EQ(Things(wave).Count(), 9);
     for (int i = 0; i < 9; ++i)
     {
-        EXPECT_EQ(wave->m_things[i]->m_position, vec3(0, (float)i * 30.0f + 144.0f, 10)) << i;
-        EXPECT_EQ(wave->m_things[i]->m_tile, 10);
+        EXPECT_EQ(Things(wave)[i]->m_position, vec3(0, (float)i * 30.0f + 144.0f, 10)) << i;
+        EXPECT_EQ(Things(wave)[i]->m_tile, 10);
     }
     double enter_lowest = -1, enter_highest = -1;
-    while (wave->m_time < 18.0)
+    while (Time(wave) < 18.0)
     {
         Tick();
-        double t = wave->m_time;
+        double t = Time(wave);
         for (int i = 0; i < 9; ++i)
         {
-            Thing *e = wave->m_things[i];
+            Thing *e = Things(wave)[i];
             EXPECT_EQ(e->m_position.x, 112.0f * (float)std::sin(0.25 * i + 0.5 * t)) << i;
             EXPECT_EQ(e->m_position.y, (float)i * 30.0f + 144.0f - 15.0f * (float)t) << i;
             EXPECT_EQ(e->m_tile, std::sin(4.0 * t) > 0 ? 10 : 11);
         }
-        if (enter_lowest < 0 && wave->m_things[0]->m_position.y < 120.0f)
+        if (enter_lowest < 0 && Things(wave)[0]->m_position.y < 120.0f)
             enter_lowest = t;
-        if (enter_highest < 0 && wave->m_things[8]->m_position.y < 120.0f)
+        if (enter_highest < 0 && Things(wave)[8]->m_position.y < 120.0f)
             enter_highest = t;
     }
     EXPECT_EQ(enter_lowest, 1.625);
@@ -176,8 +178,9 @@ TEST_F(WaveTest, ColumnWindsDownOnItsTimeline)
 TEST_F(WaveTest, EnemiesFireOnlyStrictlyInsideTheField)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
     float sink = 15.0f * Dt();
     struct
@@ -190,22 +193,22 @@ TEST_F(WaveTest, EnemiesFireOnlyStrictlyInsideTheField)
     };
     for (int i = 0; i < 7; ++i)
     {
-        wave->m_things[i]->m_position.y = cases[i].y + sink;
-        wave->m_cooldowns[i] = 50.0; // long overdue
+        Things(wave)[i]->m_position.y = cases[i].y + sink;
+        Cooldowns(wave)[i] = 50.0; // long overdue
     }
-    wave->m_things[7]->m_position.y = 200; // out of the way
-    wave->m_things[8]->m_position.y = 200;
-    game->m_player->m_position.x = -150; // out of the way of the fan
+    Things(wave)[7]->m_position.y = 200; // out of the way
+    Things(wave)[8]->m_position.y = 200;
+    Player(game)->m_position.x = -150; // out of the way of the fan
     Tick();
     int fired = 0;
     for (int i = 0; i < 7; ++i)
     {
-        EXPECT_EQ(wave->m_cooldowns[i] == 0.0, cases[i].fires) << cases[i].y;
+        EXPECT_EQ(Cooldowns(wave)[i] == 0.0, cases[i].fires) << cases[i].y;
         fired += cases[i].fires;
     }
-    ASSERT_EQ(game->m_bullets.Count(), fired);
+    ASSERT_EQ(Bullets(game).Count(), fired);
     // The bullet leaves from where the enemy was when it fired, on depth 0.
-    Thing *b = game->m_bullets[0];
+    Thing *b = Bullets(game)[0];
     EXPECT_EQ(b->m_tile, 8);
     EXPECT_EQ(b->m_position.y, 119.9375f);
     EXPECT_EQ(b->m_position.z, 0.0f);
@@ -216,7 +219,8 @@ TEST_F(WaveTest, EnemiesFireOnlyStrictlyInsideTheField)
 TEST_F(WaveTest, FiringClockMustExceedTheInterval)
 {
     Game *game = StartedGame();
-    for (Thing *e : game->m_waves[0]->m_things)
+    ASSERT_GE(Waves(game).Count(), 1);
+    for (Thing *e : Things(Waves(game)[0]))
         e->m_dead = true;
     struct
     {
@@ -233,19 +237,20 @@ TEST_F(WaveTest, FiringClockMustExceedTheInterval)
     };
     for (auto const &c : cases)
     {
-        game->m_time = game->m_prev_time = c.game_time - kStep;
+        Time(game) = PrevTime(game) = c.game_time - kStep;
         Wave *wave = AddWave(1);
+        ASSERT_EQ(Things(wave).Count(), 9);
         Tick(); // the wave joins; its first tick
         for (int i = 0; i < 9; ++i)
-            wave->m_things[i]->m_position.y = 500; // idle
-        wave->m_things[0]->m_position.y = 50;
-        wave->m_cooldowns[0] = c.cooldown - kStep;
-        game->m_time = game->m_prev_time = c.game_time - kStep;
-        int before = game->m_bullets.Count();
+            Things(wave)[i]->m_position.y = 500; // idle
+        Things(wave)[0]->m_position.y = 50;
+        Cooldowns(wave)[0] = c.cooldown - kStep;
+        Time(game) = PrevTime(game) = c.game_time - kStep;
+        int before = Bullets(game).Count();
         Tick();
-        EXPECT_EQ(game->m_bullets.Count() - before, c.fires ? 1 : 0)
+        EXPECT_EQ(Bullets(game).Count() - before, c.fires ? 1 : 0)
             << c.game_time << " " << c.cooldown;
-        for (Thing *e : wave->m_things)
+        for (Thing *e : Things(wave))
             e->m_dead = true;
     }
 }
@@ -253,48 +258,50 @@ TEST_F(WaveTest, FiringClockMustExceedTheInterval)
 TEST_F(WaveTest, NoFireFromTheDeadOrAtTheDead)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
     for (int i = 0; i < 9; ++i)
     {
-        wave->m_things[i]->m_position.y = 50;
-        wave->m_cooldowns[i] = 50.0;
+        Things(wave)[i]->m_position.y = 50;
+        Cooldowns(wave)[i] = 50.0;
     }
-    wave->m_things[3]->m_dead = true;
+    Things(wave)[3]->m_dead = true;
     Tick();
-    EXPECT_EQ(game->m_bullets.Count(), 8);
-    EXPECT_EQ(wave->m_cooldowns[3], 50.0 + kStep); // its clock runs on
+    EXPECT_EQ(Bullets(game).Count(), 8);
+    EXPECT_EQ(Cooldowns(wave)[3], 50.0 + kStep); // its clock runs on
 
     for (int i = 0; i < 9; ++i)
-        wave->m_cooldowns[i] = 50.0;
+        Cooldowns(wave)[i] = 50.0;
     game->KillPlayer();
     Tick();
-    EXPECT_EQ(game->m_bullets.Count(), 8);
+    EXPECT_EQ(Bullets(game).Count(), 8);
 }
 
 TEST_F(WaveTest, BulletsFanOutInSevenDirections)
 {
     Game *game = StartedGame();
-    LateInTheGame();
+    ASSERT_NO_FATAL_FAILURE(LateInTheGame());
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // joins
-    game->m_player->m_position = vec3(-151, -111, 20);
+    Player(game)->m_position = vec3(-151, -111, 20);
     std::set<int> seen;
     for (int n = 0; n < 40; ++n)
     {
         for (int i = 0; i < 9; ++i)
         {
-            wave->m_things[i]->m_position.y = 60; // keep them in the field
-            wave->m_cooldowns[i] = 50.0;
+            Things(wave)[i]->m_position.y = 60; // keep them in the field
+            Cooldowns(wave)[i] = 50.0;
         }
         Tick();
-        ASSERT_FALSE(game->m_player->m_dead);
+        ASSERT_FALSE(Player(game)->m_dead);
         // Last tick's were dropped before these were fired.
-        ASSERT_EQ(game->m_bullets.Count(), 9);
+        ASSERT_EQ(Bullets(game).Count(), 9);
         for (int b = 0; b < 9; ++b)
         {
-            Thing *bullet = game->m_bullets[b];
+            Thing *bullet = Bullets(game)[b];
             vec3 v = bullet->m_velocity;
             EXPECT_NEAR(length(v), 80.0f, 1e-3);
             EXPECT_EQ(v.z, 0.0f);
@@ -326,7 +333,8 @@ TEST_F(WaveTest, ShotsHitAtLessThanTwelve)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(0);
-    Thing *e = wave->m_things[0];
+    ASSERT_EQ(Things(wave).Count(), 9);
+    Thing *e = Things(wave)[0];
     e->m_position = vec3(40, 40, 10);
     struct
     {
@@ -339,7 +347,7 @@ TEST_F(WaveTest, ShotsHitAtLessThanTwelve)
     for (auto const &c : cases)
     {
         e->m_dead = false;
-        Thing *shot = AddThing(game->m_shots, 5, c.shot);
+        Thing *shot = AddThing(Shots(game), 5, c.shot);
         wave->Collide(e);
         EXPECT_EQ(e->m_dead, c.hits) << c.shot.x << "," << c.shot.y;
         EXPECT_EQ(shot->m_dead, c.hits);
@@ -351,106 +359,110 @@ TEST_F(WaveTest, AHitExplodesDropsAPickupAndScoresTheChain)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(0);
-    Thing *e = wave->m_things[2];
+    ASSERT_EQ(Things(wave).Count(), 9);
+    Thing *e = Things(wave)[2];
     e->m_position = vec3(-30, 20, 10);
-    Thing *far = AddThing(game->m_shots, 5, vec3(100, 20, 20));
-    Thing *spent = AddThing(game->m_shots, 5, vec3(-30, 20, 20));
+    Thing *far = AddThing(Shots(game), 5, vec3(100, 20, 20));
+    Thing *spent = AddThing(Shots(game), 5, vec3(-30, 20, 20));
     spent->m_dead = true;
-    Thing *first = AddThing(game->m_shots, 5, vec3(-28, 25, 20));
-    Thing *second = AddThing(game->m_shots, 5, vec3(-31, 18, 20));
-    game->m_multiplier = 300;
-    game->m_score = 50;
+    Thing *first = AddThing(Shots(game), 5, vec3(-28, 25, 20));
+    Thing *second = AddThing(Shots(game), 5, vec3(-31, 18, 20));
+    Multiplier(game) = 300;
+    Score(game) = 50;
     wave->Collide(e);
 
     EXPECT_TRUE(e->m_dead);
     EXPECT_TRUE(first->m_dead);
     EXPECT_FALSE(second->m_dead); // one enemy takes one shot
     EXPECT_FALSE(far->m_dead);
-    EXPECT_EQ(game->m_score, 350);
-    EXPECT_EQ(game->m_multiplier, 400);
-    ASSERT_EQ(game->m_explosions.Count(), 1);
-    EXPECT_EQ(game->m_explosions[0]->m_position, e->m_position);
-    ASSERT_EQ(game->m_pickups.Count(), 1);
-    EXPECT_EQ(game->m_pickups[0]->m_position, vec3(-30, 20, 0));
-    EXPECT_EQ(game->m_pickups[0]->m_tile, 6);
-    ASSERT_EQ(game->m_popups.Count(), 1);
-    EXPECT_STREQ(game->m_popups[0]->GetText().C(), "300");
-    EXPECT_EQ(game->m_popups[0]->GetPos(), vec3(-30, 20, 50));
-    EXPECT_EQ(game->m_popups[0]->GetAlign(), TextAlign::Center);
+    EXPECT_EQ(Score(game), 350);
+    EXPECT_EQ(Multiplier(game), 400);
+    ASSERT_EQ(Explosions(game).Count(), 1);
+    EXPECT_EQ(Explosions(game)[0]->m_position, e->m_position);
+    ASSERT_EQ(Pickups(game).Count(), 1);
+    EXPECT_EQ(Pickups(game)[0]->m_position, vec3(-30, 20, 0));
+    EXPECT_EQ(Pickups(game)[0]->m_tile, 6);
+    ASSERT_EQ(Popups(game).Count(), 1);
+    EXPECT_STREQ(Popups(game)[0]->GetText().C(), "300");
+    EXPECT_EQ(Popups(game)[0]->GetPos(), vec3(-30, 20, 50));
+    EXPECT_EQ(Popups(game)[0]->GetAlign(), TextAlign::Center);
 
     // A dead enemy is not tested again.
     wave->Collide(e);
     EXPECT_FALSE(second->m_dead);
-    EXPECT_EQ(game->m_score, 350);
-    EXPECT_FALSE(game->m_player->m_dead);
+    EXPECT_EQ(Score(game), 350);
+    EXPECT_FALSE(Player(game)->m_dead);
 }
 
 TEST_F(WaveTest, RammingTheShipKillsBothAndScoresNothing)
 {
     Game *game = StartGame();
     Wave *wave = AddWave(1);
-    vec3 ship = game->m_player->m_position;
-    Thing *at12 = wave->m_things[0];
+    ASSERT_EQ(Things(wave).Count(), 9);
+    vec3 ship = Player(game)->m_position;
+    Thing *at12 = Things(wave)[0];
     at12->m_position = ship + vec3(0, 12, -10);
-    Thing *ram = wave->m_things[1];
+    Thing *ram = Things(wave)[1];
     ram->m_position = ship + vec3(11.9f, 0, -10);
-    Thing *shot = AddThing(game->m_shots, 5, ram->m_position);
+    Thing *shot = AddThing(Shots(game), 5, ram->m_position);
 
     wave->Collide(at12);
     EXPECT_FALSE(at12->m_dead);
-    EXPECT_FALSE(game->m_player->m_dead);
+    EXPECT_FALSE(Player(game)->m_dead);
 
     wave->Collide(ram);
     EXPECT_TRUE(ram->m_dead);
-    EXPECT_TRUE(game->m_player->m_dead);
+    EXPECT_TRUE(Player(game)->m_dead);
     EXPECT_FALSE(shot->m_dead);
-    EXPECT_EQ(game->m_score, 0);
-    EXPECT_EQ(game->m_multiplier, 100);
-    EXPECT_EQ(game->m_pickups.Count(), 0);
-    EXPECT_EQ(game->m_popups.Count(), 0);
+    EXPECT_EQ(Score(game), 0);
+    EXPECT_EQ(Multiplier(game), 100);
+    EXPECT_EQ(Pickups(game).Count(), 0);
+    EXPECT_EQ(Popups(game).Count(), 0);
     // The enemy's and the ship's.
-    ASSERT_EQ(game->m_explosions.Count(), 2);
-    EXPECT_EQ(game->m_explosions[0]->m_position, ram->m_position);
-    EXPECT_EQ(game->m_explosions[1]->m_position, ship);
+    ASSERT_EQ(Explosions(game).Count(), 2);
+    EXPECT_EQ(Explosions(game)[0]->m_position, ram->m_position);
+    EXPECT_EQ(Explosions(game)[1]->m_position, ship);
 
     // With the ship gone, enemies no longer ram its wreck, but shots in
     // flight still score.
-    Thing *late = AddThing(game->m_shots, 5, at12->m_position + vec3(0, -3, 10));
+    Thing *late = AddThing(Shots(game), 5, at12->m_position + vec3(0, -3, 10));
     wave->Collide(at12);
     EXPECT_TRUE(at12->m_dead);
     EXPECT_FALSE(shot->m_dead); // 16.9 away
     EXPECT_TRUE(late->m_dead);
-    EXPECT_EQ(game->m_score, 100);
-    EXPECT_EQ(game->m_pickups.Count(), 1);
-    EXPECT_EQ(game->m_explosions.Count(), 3);
+    EXPECT_EQ(Score(game), 100);
+    EXPECT_EQ(Pickups(game).Count(), 1);
+    EXPECT_EQ(Explosions(game).Count(), 3);
 }
 
 TEST_F(WaveTest, DeadEnemiesSinkOnAndAreKept)
 {
     Game *game = StartedGame();
     Wave *wave = AddWave(0);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick();
-    wave->m_things[4]->m_dead = true;
-    float y = wave->m_things[4]->m_position.y;
+    Things(wave)[4]->m_dead = true;
+    float y = Things(wave)[4]->m_position.y;
     Tick(16);
-    EXPECT_EQ(wave->m_things.Count(), 9);
-    EXPECT_EQ(wave->m_things[4]->m_position.y, y - 15.0f);
+    ASSERT_EQ(Things(wave).Count(), 9);
+    EXPECT_EQ(Things(wave)[4]->m_position.y, y - 15.0f);
     (void)game;
 }
 
 TEST_F(WaveTest, AReleasedGameLeavesNothingReachingBack)
 {
     Game *game = StartGame();
-    game->m_ammo = 1;
+    Ammo(game) = 1;
     Tick(); // the opening V
     Wave *wave = AddWave(1);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick();
-    AddThing(game->m_shots, 5, vec3(0, 0, 20));
-    AddThing(game->m_bullets, 8, vec3(100, 0, 0), vec3(0, -80, 0));
-    AddThing(game->m_pickups, 6, vec3(-100, 100, 0));
+    AddThing(Shots(game), 5, vec3(0, 0, 20));
+    AddThing(Bullets(game), 8, vec3(100, 0, 0), vec3(0, -80, 0));
+    AddThing(Pickups(game), 6, vec3(-100, 100, 0));
     game->AddExplosion(vec3(5, 5, 0));
     // The test keeps one enemy alive past its wave and game.
-    Thing *kept = wave->m_things[5];
+    Thing *kept = Things(wave)[5];
     Ticker::Ref(kept);
     Tick();
 

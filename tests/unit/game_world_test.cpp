@@ -58,15 +58,15 @@ TEST(GameClock, RandIsScaledToFifteenBits)
 TEST_F(GameWorld, NewGameStartsEmptyHanded)
 {
     Game *game = StartGame();
-    EXPECT_EQ(game->m_player->m_position, vec3(0, -96, 20));
-    EXPECT_EQ(game->m_player->m_tile, 0);
-    EXPECT_FALSE(game->m_player->m_dead);
-    EXPECT_EQ(game->m_ammo, 0);
-    EXPECT_EQ(game->m_score, 0);
-    EXPECT_EQ(game->m_multiplier, 100);
-    EXPECT_EQ(game->m_camera, vec3::zero);
+    EXPECT_EQ(Player(game)->m_position, vec3(0, -96, 20));
+    EXPECT_EQ(Player(game)->m_tile, 0);
+    EXPECT_FALSE(Player(game)->m_dead);
+    EXPECT_EQ(Ammo(game), 0);
+    EXPECT_EQ(Score(game), 0);
+    EXPECT_EQ(Multiplier(game), 100);
+    EXPECT_EQ(CameraOffset(game), vec3::zero);
     // The sprite sheet: fourteen tiles, the last one at (140, 0)-(160, 20).
-    ASSERT_EQ(game->m_tiles->GetTileCount(), 14);
+    ASSERT_EQ(Tiles(game)->GetTileCount(), 14);
 }
 
 TEST_F(GameWorld, SecondGameSharesTheSheetAndAppendsItAgain)
@@ -74,8 +74,8 @@ TEST_F(GameWorld, SecondGameSharesTheSheetAndAppendsItAgain)
     Game *first = StartGame();
     Game *second = new Game();
     Ticker::Ref(second);
-    EXPECT_EQ(second->m_tiles, first->m_tiles);
-    EXPECT_EQ(first->m_tiles->GetTileCount(), 28);
+    EXPECT_EQ(Tiles(second), Tiles(first));
+    EXPECT_EQ(Tiles(first)->GetTileCount(), 28);
     Ticker::Unref(second);
 }
 
@@ -87,26 +87,26 @@ TEST_F(GameWorld, ExactEventTimesSpawnOnBothTicks)
         for (int i = 0; i < ticks; ++i)
         {
             Tick();
-            for (Wave *w : game->m_waves)
-                for (Thing *e : w->m_things)
+            for (Wave *w : Waves(game))
+                for (Thing *e : Things(w))
                     e->m_dead = true;
         }
     };
     run(1);
-    ASSERT_EQ(game->m_waves.Count(), 1); // at once, a V
-    EXPECT_EQ(game->m_waves[0]->m_kind, 0);
-    EXPECT_EQ(game->m_pickups.Count(), 0);
+    ASSERT_EQ(Waves(game).Count(), 1); // at once, a V
+    EXPECT_EQ(Kind(Waves(game)[0]), 0);
+    EXPECT_EQ(Pickups(game).Count(), 0);
 
     run(30); // t = 1.9375
-    EXPECT_EQ(game->m_pickups.Count(), 0);
+    EXPECT_EQ(Pickups(game).Count(), 0);
     run(1); // t = 2.0 exactly
-    EXPECT_EQ(game->m_time, 2.0);
-    EXPECT_EQ(game->m_pickups.Count(), 1);
+    EXPECT_EQ(Time(game), 2.0);
+    EXPECT_EQ(Pickups(game).Count(), 1);
     run(1); // 2.0625: the tick from 2.0 counts as well
-    EXPECT_EQ(game->m_pickups.Count(), 2);
+    EXPECT_EQ(Pickups(game).Count(), 2);
     run(1);
-    EXPECT_EQ(game->m_pickups.Count(), 2);
-    for (Thing *p : game->m_pickups)
+    ASSERT_EQ(Pickups(game).Count(), 2);
+    for (Thing *p : Pickups(game))
     {
         EXPECT_GE(p->m_position.x, -128.0f);
         EXPECT_LE(p->m_position.x, 128.0f);
@@ -115,22 +115,22 @@ TEST_F(GameWorld, ExactEventTimesSpawnOnBothTicks)
     }
     // Spawned at y = 130, then falling at 100 units a second from the
     // spawning tick on.
-    EXPECT_EQ(game->m_pickups[1]->m_position.y, 130.0f - 100.0f * 2 * (float)kStep);
+    EXPECT_EQ(Pickups(game)[1]->m_position.y, 130.0f - 100.0f * 2 * (float)kStep);
 
     run(16 * 16 - 34); // t = 16.0
-    EXPECT_EQ(game->m_time, 16.0);
-    EXPECT_EQ(game->m_waves.Count(), 2);
+    EXPECT_EQ(Time(game), 16.0);
+    EXPECT_EQ(Waves(game).Count(), 2);
     run(1);
-    ASSERT_EQ(game->m_waves.Count(), 3);
-    EXPECT_EQ(game->m_waves[1]->m_kind, 1);
-    EXPECT_EQ(game->m_waves[2]->m_kind, 1);
+    ASSERT_EQ(Waves(game).Count(), 3);
+    EXPECT_EQ(Kind(Waves(game)[1]), 1);
+    EXPECT_EQ(Kind(Waves(game)[2]), 1);
     run(16 * 16); // t = 32.0625
-    ASSERT_EQ(game->m_waves.Count(), 5);
-    EXPECT_EQ(game->m_waves[3]->m_kind, 0);
-    EXPECT_EQ(game->m_waves[4]->m_kind, 0);
-    EXPECT_FALSE(game->m_player->m_dead);
+    ASSERT_EQ(Waves(game).Count(), 5);
+    EXPECT_EQ(Kind(Waves(game)[3]), 0);
+    EXPECT_EQ(Kind(Waves(game)[4]), 0);
+    EXPECT_FALSE(Player(game)->m_dead);
     // The pickups of 26 s fell off the bottom 2.65 s later, or were caught.
-    EXPECT_EQ(game->m_pickups.Count(), 0);
+    EXPECT_EQ(Pickups(game).Count(), 0);
 }
 
 TEST_F(GameWorld, ShipFliesInEightDirectionsAtOneSpeed)
@@ -158,17 +158,17 @@ TEST_F(GameWorld, ShipFliesInEightDirectionsAtOneSpeed)
         std::string name;
         for (char const *k : c.keys)
             name += std::string(k) + " ";
-        game->m_player->m_position = vec3(0, -50, 20);
+        Player(game)->m_position = vec3(0, -50, 20);
         for (char const *k : c.keys)
             SetKey(k, true);
         Tick();
-        vec3 p = game->m_player->m_position;
+        vec3 p = Player(game)->m_position;
         float step = 180.0f * (float)kStep;
         EXPECT_NEAR(p.x, c.dx * step, 1e-4) << name;
         EXPECT_NEAR(p.y, -50 + c.dy * step, 1e-4) << name;
         EXPECT_EQ(p.z, 20.0f) << name;
         bool moving = c.dx != 0 || c.dy != 0;
-        EXPECT_EQ(game->m_player->m_tile, moving ? 1 : 0) << name;
+        EXPECT_EQ(Player(game)->m_tile, moving ? 1 : 0) << name;
         for (char const *k : c.keys)
             SetKey(k, false);
     }
@@ -181,16 +181,16 @@ TEST_F(GameWorld, EdgesHoldTheShipWhichStillShowsItMoving)
     SetKey("Left", true);
     SetKey("Down", true);
     Tick(48); // 3 s: far more than the way to the corner
-    EXPECT_EQ(game->m_player->m_position.x, -151.0f);
-    EXPECT_EQ(game->m_player->m_position.y, -111.0f);
-    EXPECT_EQ(game->m_player->m_tile, 1);
+    EXPECT_EQ(Player(game)->m_position.x, -151.0f);
+    EXPECT_EQ(Player(game)->m_position.y, -111.0f);
+    EXPECT_EQ(Player(game)->m_tile, 1);
     SetKey("Left", false);
     SetKey("Down", false);
     SetKey("Right", true);
     SetKey("Up", true);
     Tick(48);
-    EXPECT_EQ(game->m_player->m_position.x, 151.0f);
-    EXPECT_EQ(game->m_player->m_position.y, 111.0f);
+    EXPECT_EQ(Player(game)->m_position.x, 151.0f);
+    EXPECT_EQ(Player(game)->m_position.y, 111.0f);
 }
 
 TEST_F(GameWorld, FireWaitsForTheFirstPickupThenLeavesAtOnce)
@@ -198,57 +198,58 @@ TEST_F(GameWorld, FireWaitsForTheFirstPickupThenLeavesAtOnce)
     Game *game = StartGame();
     SetKey("Space", true);
     Tick(33); // the two pickups of t = 2 are falling
-    EXPECT_EQ(game->m_shots.Count(), 0);
-    ASSERT_GE(game->m_pickups.Count(), 1);
+    EXPECT_EQ(Shots(game).Count(), 0);
+    ASSERT_GE(Pickups(game).Count(), 1);
 
     // Park the ship just under the last pickup; it falls onto the ship.
-    Thing *pickup = game->m_pickups.Last();
-    game->m_player->m_position = vec3(pickup->m_position.x, pickup->m_position.y - 6.25f - 11.0f, 20);
+    Thing *pickup = Pickups(game).Last();
+    Player(game)->m_position = vec3(pickup->m_position.x, pickup->m_position.y - 6.25f - 11.0f, 20);
     Tick();
-    EXPECT_EQ(game->m_ammo, 1);
-    EXPECT_EQ(game->m_shots.Count(), 0); // firing comes before the pickups
-    EXPECT_EQ(game->m_player->m_tile, 0);
-    vec3 at = game->m_player->m_position;
+    EXPECT_EQ(Ammo(game), 1);
+    EXPECT_EQ(Shots(game).Count(), 0); // firing comes before the pickups
+    EXPECT_EQ(Player(game)->m_tile, 0);
+    vec3 at = Player(game)->m_position;
     Tick();
-    ASSERT_EQ(game->m_shots.Count(), 1);
-    EXPECT_EQ(game->m_ammo, 0);
-    EXPECT_EQ(game->m_player->m_tile, 12); // chosen before it fired
-    EXPECT_EQ(game->m_shots[0]->m_tile, 5);
-    EXPECT_EQ(game->m_shots[0]->m_position, at);
+    ASSERT_EQ(Shots(game).Count(), 1);
+    EXPECT_EQ(Ammo(game), 0);
+    EXPECT_EQ(Player(game)->m_tile, 12); // chosen before it fired
+    EXPECT_EQ(Shots(game)[0]->m_tile, 5);
+    EXPECT_EQ(Shots(game)[0]->m_position, at);
     Tick();
-    EXPECT_EQ(game->m_shots[0]->m_position.y, at.y + 320.0f * (float)kStep);
-    EXPECT_EQ(game->m_player->m_tile, 0);
+    ASSERT_EQ(Shots(game).Count(), 1);
+    EXPECT_EQ(Shots(game)[0]->m_position.y, at.y + 320.0f * (float)kStep);
+    EXPECT_EQ(Player(game)->m_tile, 0);
 }
 
 TEST_F(GameWorld, PickupRadiusIsTwelveExclusive)
 {
     Game *game = StartGame();
-    vec3 ship = game->m_player->m_position;
+    vec3 ship = Player(game)->m_position;
     float fall = 100.0f * (float)kStep;
     // Where each pickup will be after this tick's fall.
-    Thing *at12 = AddThing(game->m_pickups, 6, ship + vec3(12, fall, -20));
-    Thing *diag = AddThing(game->m_pickups, 6, ship + vec3(-8, 8 + fall, -20)); // 11.3
+    Thing *at12 = AddThing(Pickups(game), 6, ship + vec3(12, fall, -20));
+    Thing *diag = AddThing(Pickups(game), 6, ship + vec3(-8, 8 + fall, -20)); // 11.3
     Tick();
-    ASSERT_EQ(game->m_pickups.Count(), 1);
-    EXPECT_EQ(game->m_pickups[0], at12);
-    EXPECT_EQ(game->m_ammo, 1);
+    ASSERT_EQ(Pickups(game).Count(), 1);
+    EXPECT_EQ(Pickups(game)[0], at12);
+    EXPECT_EQ(Ammo(game), 1);
     (void)diag;
-    EXPECT_EQ(game->m_score, 0);
+    EXPECT_EQ(Score(game), 0);
 }
 
 TEST_F(GameWorld, SecondPickupScoresAThousandAndOneShotEmptiesTheHand)
 {
     Game *game = StartGame();
-    vec3 ship = game->m_player->m_position;
+    vec3 ship = Player(game)->m_position;
     float fall = 100.0f * (float)kStep;
-    AddThing(game->m_pickups, 6, ship + vec3(0, fall, -20));
-    AddThing(game->m_pickups, 6, ship + vec3(0, 3 + fall, -20));
+    AddThing(Pickups(game), 6, ship + vec3(0, fall, -20));
+    AddThing(Pickups(game), 6, ship + vec3(0, 3 + fall, -20));
     Tick();
-    EXPECT_EQ(game->m_pickups.Count(), 0);
-    EXPECT_EQ(game->m_ammo, 2);
-    EXPECT_EQ(game->m_score, 1000);
-    ASSERT_EQ(game->m_popups.Count(), 1);
-    Text *popup = game->m_popups[0];
+    EXPECT_EQ(Pickups(game).Count(), 0);
+    EXPECT_EQ(Ammo(game), 2);
+    EXPECT_EQ(Score(game), 1000);
+    ASSERT_EQ(Popups(game).Count(), 1);
+    Text *popup = Popups(game)[0];
     EXPECT_STREQ(popup->GetText().C(), "1000");
     EXPECT_EQ(popup->GetAlign(), TextAlign::Center);
     // Pickups are walked last to first: the bonus goes to the first one
@@ -257,16 +258,16 @@ TEST_F(GameWorld, SecondPickupScoresAThousandAndOneShotEmptiesTheHand)
 
     SetKey("Return", true);
     Tick(3);
-    EXPECT_EQ(game->m_shots.Count(), 1);
-    EXPECT_EQ(game->m_ammo, 0);
+    EXPECT_EQ(Shots(game).Count(), 1);
+    EXPECT_EQ(Ammo(game), 0);
 
     // Pop-ups rise at 100 a second and go once above y = 240: the 54th
     // tick takes this one from 235.25 to 241.5.
     Tick(49);
-    ASSERT_EQ(game->m_popups.Count(), 1);
+    ASSERT_EQ(Popups(game).Count(), 1);
     EXPECT_EQ(popup->GetPos().y, 235.25f);
     Tick();
-    EXPECT_EQ(game->m_popups.Count(), 0);
+    EXPECT_EQ(Popups(game).Count(), 0);
 }
 
 TEST_F(GameWorld, BulletRadiusIsEightExclusive)
@@ -287,16 +288,16 @@ TEST_F(GameWorld, BulletRadiusIsEightExclusive)
     for (auto const &c : cases)
     {
         Game *game = StartGame();
-        vec3 ship = game->m_player->m_position;
-        Thing *bullet = AddThing(game->m_bullets, 8, vec3(ship.x, ship.y, 0) + c.offset);
+        vec3 ship = Player(game)->m_position;
+        Thing *bullet = AddThing(Bullets(game), 8, vec3(ship.x, ship.y, 0) + c.offset);
         Tick();
-        EXPECT_EQ(game->m_player->m_dead, c.kills) << c.offset.x << "," << c.offset.y;
-        EXPECT_EQ(game->m_bullets.Count(), c.kills ? 0 : 1);
-        EXPECT_EQ(game->m_explosions.Count(), c.kills ? 1 : 0);
+        EXPECT_EQ(Player(game)->m_dead, c.kills) << c.offset.x << "," << c.offset.y;
+        ASSERT_EQ(Bullets(game).Count(), c.kills ? 0 : 1);
+        ASSERT_EQ(Explosions(game).Count(), c.kills ? 1 : 0);
         if (c.kills)
-            EXPECT_EQ(game->m_explosions[0]->m_position, ship);
+            EXPECT_EQ(Explosions(game)[0]->m_position, ship);
         else
-            EXPECT_EQ(game->m_bullets[0], bullet);
+            EXPECT_EQ(Bullets(game)[0], bullet);
         Ticker::Unref(game);
         m_game = nullptr;
         Tick(3);
@@ -307,16 +308,16 @@ TEST_F(GameWorld, BulletsFlyOnToOneScreenBeyondTheEdges)
 {
     Game *game = StartGame();
     // 80 units a second, 5 a tick: each reaches the limit after one tick.
-    Thing *down = AddThing(game->m_bullets, 8, vec3(0, -235, 0), vec3(0, -80, 0));
-    AddThing(game->m_bullets, 8, vec3(315, 0, 0), vec3(80, 0, 0));
-    AddThing(game->m_bullets, 8, vec3(-315, 50, 0), vec3(-80, 0, 0));
-    AddThing(game->m_bullets, 8, vec3(0, 235, 0), vec3(0, 80, 0));
+    Thing *down = AddThing(Bullets(game), 8, vec3(0, -235, 0), vec3(0, -80, 0));
+    AddThing(Bullets(game), 8, vec3(315, 0, 0), vec3(80, 0, 0));
+    AddThing(Bullets(game), 8, vec3(-315, 50, 0), vec3(-80, 0, 0));
+    AddThing(Bullets(game), 8, vec3(0, 235, 0), vec3(0, 80, 0));
     game->KillPlayer(); // they go on after the ship is lost
     Tick();
-    EXPECT_EQ(game->m_bullets.Count(), 4); // exactly on the limit
+    ASSERT_EQ(Bullets(game).Count(), 4); // exactly on the limit
     EXPECT_EQ(down->m_position, vec3(0, -240, 0));
     Tick();
-    EXPECT_EQ(game->m_bullets.Count(), 0);
+    EXPECT_EQ(Bullets(game).Count(), 0);
 }
 
 TEST_F(GameWorld, AfterDeathSpawningSteeringAndFiringStop)
@@ -325,53 +326,53 @@ TEST_F(GameWorld, AfterDeathSpawningSteeringAndFiringStop)
     Tick(); // one wave
     game->KillPlayer();
     game->KillPlayer();
-    EXPECT_EQ(game->m_explosions.Count(), 1);
-    game->m_ammo = 1;
+    EXPECT_EQ(Explosions(game).Count(), 1);
+    Ammo(game) = 1;
     SetKey("Space", true);
     SetKey("Right", true);
-    vec3 ship = game->m_player->m_position;
+    vec3 ship = Player(game)->m_position;
     Tick(16 * 20); // past pickups at 2, 10, 18 and the wave at 16
-    EXPECT_EQ(game->m_waves.Count(), 1);
-    EXPECT_EQ(game->m_pickups.Count(), 0);
-    EXPECT_EQ(game->m_shots.Count(), 0);
-    EXPECT_EQ(game->m_player->m_position, ship);
+    EXPECT_EQ(Waves(game).Count(), 1);
+    EXPECT_EQ(Pickups(game).Count(), 0);
+    EXPECT_EQ(Shots(game).Count(), 0);
+    EXPECT_EQ(Player(game)->m_position, ship);
     // Explosions go once older than 5 seconds (their clock runs in draw
     // ticks, which this test does not run).
-    EXPECT_EQ(game->m_explosions.Count(), 1);
-    game->m_explosions[0]->m_time = 5.0f;
+    ASSERT_EQ(Explosions(game).Count(), 1);
+    Explosions(game)[0]->m_time = 5.0f;
     Tick();
-    EXPECT_EQ(game->m_explosions.Count(), 1);
-    game->m_explosions[0]->m_time = 5.01f;
+    ASSERT_EQ(Explosions(game).Count(), 1);
+    Explosions(game)[0]->m_time = 5.01f;
     Tick();
-    EXPECT_EQ(game->m_explosions.Count(), 0);
+    EXPECT_EQ(Explosions(game).Count(), 0);
 }
 
 TEST_F(GameWorld, PickupsStillCollectOnTheWreck)
 {
     Game *game = StartGame();
     game->KillPlayer();
-    game->m_ammo = 1;
-    vec3 ship = game->m_player->m_position;
-    AddThing(game->m_pickups, 6, vec3(ship.x, ship.y + 100.0f * (float)kStep, 0));
+    Ammo(game) = 1;
+    vec3 ship = Player(game)->m_position;
+    AddThing(Pickups(game), 6, vec3(ship.x, ship.y + 100.0f * (float)kStep, 0));
     Tick();
-    EXPECT_EQ(game->m_ammo, 2);
-    EXPECT_EQ(game->m_score, 1000);
+    EXPECT_EQ(Ammo(game), 2);
+    EXPECT_EQ(Score(game), 1000);
 }
 
 TEST_F(GameWorld, PickupsBlinkAndFallOffTheBottom)
 {
     Game *game = StartGame();
-    Thing *p = AddThing(game->m_pickups, 6, vec3(100, -134, 0));
+    Thing *p = AddThing(Pickups(game), 6, vec3(100, -134, 0));
     for (int i = 0; i < 4; ++i)
     {
         Tick();
-        float s = (float)std::sin(15.0 * game->m_time);
-        if (game->m_pickups.Count())
+        float s = (float)std::sin(15.0 * Time(game));
+        if (Pickups(game).Count())
         {
-            EXPECT_EQ(p->m_tile, s > 0 ? 6 : 7) << game->m_time;
+            EXPECT_EQ(p->m_tile, s > 0 ? 6 : 7) << Time(game);
         }
     }
-    EXPECT_EQ(game->m_pickups.Count(), 0);
+    EXPECT_EQ(Pickups(game).Count(), 0);
 }
 
 TEST_F(GameWorld, AMissResetsTheChain)
@@ -379,48 +380,49 @@ TEST_F(GameWorld, AMissResetsTheChain)
     Game *game = StartGame();
     Tick(); // the opening V is far above: y >= 192
     Wave *wave = new Wave(1, game);
-    game->m_waves.Push(wave);
+    Waves(game).Push(wave);
     Ticker::Ref(wave);
+    ASSERT_EQ(Things(wave).Count(), 9);
     Tick(); // the wave joins the ticks
     // Bring the three lowest enemies into the field, with idle guns.
     for (int i = 0; i < 4; ++i)
     {
-        wave->m_things[i]->m_position.y = 30.0f * (float)i;
-        wave->m_cooldowns[i] = 0.0;
+        Things(wave)[i]->m_position.y = 30.0f * (float)i;
+        Cooldowns(wave)[i] = 0.0;
     }
     // A column sets its x every tick: put a shot where enemy i will be
     // after the next tick, by the same rule.
     auto shoot = [&](int i) {
-        Thing *enemy = wave->m_things[i];
-        double t = wave->m_time + kStep;
+        Thing *enemy = Things(wave)[i];
+        double t = Time(wave) + kStep;
         float x = 112.0f * (float)std::sin(0.25 * i + 0.5 * t);
         float y = enemy->m_position.y - 15.0f * (float)kStep - 320.0f * (float)kStep;
-        AddThing(game->m_shots, 5, vec3(x, y, 20));
+        AddThing(Shots(game), 5, vec3(x, y, 20));
     };
     int const expected[] = {100, 300, 600};
     for (int i = 0; i < 3; ++i)
     {
         shoot(i);
         Tick();
-        EXPECT_TRUE(wave->m_things[i]->m_dead);
-        EXPECT_EQ(game->m_score, expected[i]);
-        EXPECT_EQ(game->m_multiplier, 100 * (i + 2));
-        ASSERT_EQ(game->m_popups.Count(), i + 1);
-        EXPECT_STREQ(game->m_popups[i]->GetText().C(), std::to_string(100 * (i + 1)).c_str());
+        EXPECT_TRUE(Things(wave)[i]->m_dead);
+        EXPECT_EQ(Score(game), expected[i]);
+        EXPECT_EQ(Multiplier(game), 100 * (i + 2));
+        ASSERT_EQ(Popups(game).Count(), i + 1);
+        EXPECT_STREQ(Popups(game)[i]->GetText().C(), std::to_string(100 * (i + 1)).c_str());
         Tick(); // the shot that hit goes
-        EXPECT_EQ(game->m_shots.Count(), 0);
+        EXPECT_EQ(Shots(game).Count(), 0);
     }
-    EXPECT_EQ(game->m_pickups.Count(), 3);
+    EXPECT_EQ(Pickups(game).Count(), 3);
 
     // A miss: the shot leaves the top of the screen.
-    AddThing(game->m_shots, 5, vec3(-150, 130, 20));
+    AddThing(Shots(game), 5, vec3(-150, 130, 20));
     Tick();
-    EXPECT_EQ(game->m_shots.Count(), 0);
-    EXPECT_EQ(game->m_multiplier, 100);
-    EXPECT_EQ(game->m_score, 600);
+    EXPECT_EQ(Shots(game).Count(), 0);
+    EXPECT_EQ(Multiplier(game), 100);
+    EXPECT_EQ(Score(game), 600);
 
     shoot(3);
     Tick();
-    EXPECT_TRUE(wave->m_things[3]->m_dead);
-    EXPECT_EQ(game->m_score, 700);
+    EXPECT_TRUE(Things(wave)[3]->m_dead);
+    EXPECT_EQ(Score(game), 700);
 }
