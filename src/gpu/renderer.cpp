@@ -240,105 +240,18 @@ void Renderer::SetPolygonMode(PolygonMode p)
     m_polygon_mode = p;
 }
 
-namespace
-{
-
-template <typename T>
-void Save(T &slot, uint8_t &saved, T current)
-{
-    if (!saved)
-    {
-        slot = current;
-        saved = 1;
-    }
-}
-
-} // namespace
-
-void RenderContext::SetViewport(ibox2 v)
-{
-    Save(m_viewport.m_value, m_viewport.m_saved, g_renderer->GetViewport());
-    g_renderer->SetViewport(v);
-}
-
-void RenderContext::SetClearColor(vec4 c)
-{
-    Save(m_clear_color.m_value, m_clear_color.m_saved, g_renderer->GetClearColor());
-    g_renderer->SetClearColor(c);
-}
-
-void RenderContext::SetClearDepth(float d)
-{
-    Save(m_clear_depth.m_value, m_clear_depth.m_saved, g_renderer->GetClearDepth());
-    g_renderer->SetClearDepth(d);
-}
-
-void RenderContext::SetAlphaFunc(AlphaFunc f, float v)
-{
-    Save(m_alpha_func.m_value, m_alpha_func.m_saved, g_renderer->GetAlphaFunc());
-    Save(m_alpha_value.m_value, m_alpha_value.m_saved, g_renderer->GetAlphaValue());
-    g_renderer->SetAlphaFunc(f, v);
-}
-
-void RenderContext::SetBlendFunc(BlendFunc s, BlendFunc d)
-{
-    Save(m_blend_src.m_value, m_blend_src.m_saved, g_renderer->GetBlendFuncSrc());
-    Save(m_blend_dst.m_value, m_blend_dst.m_saved, g_renderer->GetBlendFuncDst());
-    g_renderer->SetBlendFunc(s, d);
-}
-
-void RenderContext::SetDepthFunc(DepthFunc f)
-{
-    Save(m_depth_func.m_value, m_depth_func.m_saved, g_renderer->GetDepthFunc());
-    g_renderer->SetDepthFunc(f);
-}
-
-void RenderContext::SetDepthMask(bool m)
-{
-    Save(m_depth_mask.m_value, m_depth_mask.m_saved, g_renderer->GetDepthMask());
-    g_renderer->SetDepthMask(m);
-}
-
-void RenderContext::SetCullMode(CullMode c)
-{
-    Save(m_cull_mode.m_value, m_cull_mode.m_saved, g_renderer->GetCullMode());
-    g_renderer->SetCullMode(c);
-}
-
-void RenderContext::SetPolygonMode(PolygonMode p)
-{
-    Save(m_polygon_mode.m_value, m_polygon_mode.m_saved, g_renderer->GetPolygonMode());
-    g_renderer->SetPolygonMode(p);
-}
-
-void RenderContext::SetScissor(ibox2 s)
-{
-    Save(m_scissor.m_value, m_scissor.m_saved, g_renderer->GetScissor());
-    g_renderer->SetScissor(s);
-}
-
 RenderContext::~RenderContext()
 {
-    if (m_viewport.m_saved)
-        g_renderer->SetViewport(m_viewport.m_value);
-    if (m_clear_color.m_saved)
-        g_renderer->SetClearColor(m_clear_color.m_value);
-    if (m_clear_depth.m_saved)
-        g_renderer->SetClearDepth(m_clear_depth.m_value);
-    if (m_alpha_func.m_saved)
-        g_renderer->SetAlphaFunc(m_alpha_func.m_value, m_alpha_value.m_value);
-    if (m_blend_src.m_saved)
-        g_renderer->SetBlendFunc(m_blend_src.m_value, m_blend_dst.m_value);
-    if (m_depth_func.m_saved)
-        g_renderer->SetDepthFunc(m_depth_func.m_value);
-    if (m_depth_mask.m_saved)
-        g_renderer->SetDepthMask(m_depth_mask.m_value);
-    if (m_cull_mode.m_saved)
-        g_renderer->SetCullMode(m_cull_mode.m_value);
-    if (m_polygon_mode.m_saved)
-        g_renderer->SetPolygonMode(m_polygon_mode.m_value);
-    if (m_scissor.m_saved)
-        g_renderer->SetScissor(m_scissor.m_value);
+    m_viewport.Restore();
+    m_clear_color.Restore();
+    m_clear_depth.Restore();
+    m_alpha.Restore();
+    m_blend.Restore();
+    m_depth_func.Restore();
+    m_depth_mask.Restore();
+    m_cull_mode.Restore();
+    m_polygon_mode.Restore();
+    m_scissor.Restore();
 }
 
 } // namespace qub
