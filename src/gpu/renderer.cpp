@@ -39,7 +39,18 @@ GLenum const kBlend[] = {
     GL_ONE_MINUS_CONSTANT_ALPHA,
 };
 
+// Indexed by the PolygonMode code.
+GLenum const kPolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
+
 bool IsComparison(int32_t code) { return code >= 1 && code <= 8; }
+
+void Switch(GLenum capability, bool on)
+{
+    if (on)
+        QUB_GL(Enable, capability);
+    else
+        QUB_GL(Disable, capability);
+}
 
 GLenum BlendFactor(BlendFunc f, GLenum fallback)
 {
@@ -149,10 +160,7 @@ void Renderer::SetAlphaFunc(AlphaFunc f, float v)
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(AlphaFunc, kCompare[code], v);
-    if (code != 0)
-        QUB_GL(Enable, GL_ALPHA_TEST);
-    else
-        QUB_GL(Disable, GL_ALPHA_TEST);
+    Switch(GL_ALPHA_TEST, code != 0);
     m_alpha_func = f;
     m_alpha_value = v;
 }
@@ -161,13 +169,10 @@ void Renderer::SetBlendFunc(BlendFunc s, BlendFunc d)
 {
     if (s == m_blend_src && d == m_blend_dst)
         return;
-    if (s != BlendFunc::Disabled)
-    {
-        QUB_GL(Enable, GL_BLEND);
+    bool on = s != BlendFunc::Disabled;
+    Switch(GL_BLEND, on);
+    if (on)
         QUB_GL(BlendFunc, BlendFactor(s, GL_ONE), BlendFactor(d, GL_ZERO));
-    }
-    else
-        QUB_GL(Disable, GL_BLEND);
     m_blend_src = s;
     m_blend_dst = d;
 }
@@ -179,10 +184,7 @@ void Renderer::SetDepthFunc(DepthFunc f)
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(DepthFunc, kCompare[code]);
-    if (code != 0)
-        QUB_GL(Enable, GL_DEPTH_TEST);
-    else
-        QUB_GL(Disable, GL_DEPTH_TEST);
+    Switch(GL_DEPTH_TEST, code != 0);
     m_depth_func = f;
 }
 
@@ -204,14 +206,10 @@ void Renderer::SetCullMode(CullMode c)
         QUB_GL(Disable, GL_CULL_FACE);
         break;
     case CullMode::Clockwise:
-        QUB_GL(Enable, GL_CULL_FACE);
-        QUB_GL(CullFace, GL_FRONT);
-        QUB_GL(FrontFace, GL_CW);
-        break;
     case CullMode::CounterClockwise:
         QUB_GL(Enable, GL_CULL_FACE);
         QUB_GL(CullFace, GL_FRONT);
-        QUB_GL(FrontFace, GL_CCW);
+        QUB_GL(FrontFace, c == CullMode::Clockwise ? GL_CW : GL_CCW);
         break;
     default:
         break;
@@ -223,20 +221,9 @@ void Renderer::SetPolygonMode(PolygonMode p)
 {
     if (p == m_polygon_mode)
         return;
-    switch (p)
-    {
-    case PolygonMode::Fill:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
-        break;
-    case PolygonMode::Line:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_LINE);
-        break;
-    case PolygonMode::Point:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_POINT);
-        break;
-    default:
-        break;
-    }
+    int32_t code = (int32_t)p;
+    if (code >= 0 && code <= 2)
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, kPolygonModes[code]);
     m_polygon_mode = p;
 }
 
