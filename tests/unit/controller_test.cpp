@@ -5,6 +5,7 @@
 #include "input/controller.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -26,10 +27,7 @@ protected:
 
     void TearDown() override
     {
-        Ticker::Shutdown();
-        for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        Ticker::ResetForTest();
+        EXPECT_TRUE(test::DrainGameTicks(10));
         delete m_pad;
         delete m_keyboard;
     }

@@ -10,6 +10,7 @@
 #include "entity.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -58,14 +59,7 @@ protected:
         g_destroyed = 0;
     }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 1000 && !Ticker::Finished(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_TRUE(Ticker::Finished());
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(1000)); }
 
     // Runs game ticks until the ticker has deleted what was scheduled.
     static void Settle()

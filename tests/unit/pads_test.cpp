@@ -14,6 +14,7 @@
 #include "input/sdlinput.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -44,13 +45,7 @@ public:
 class PadTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(10)); }
 
     ScriptedPads m_pads;
 };

@@ -14,6 +14,7 @@
 #include "imagefixtures.h"
 #include "scene.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -34,11 +35,7 @@ protected:
     {
         m_scene->ReleaseDefaultCamera();
         delete m_scene;
-        Ticker::Shutdown();
-        for (int i = 0; i < 4 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
+        EXPECT_TRUE(test::DrainGameTicks(4));
     }
 
     Scene *m_scene = nullptr;

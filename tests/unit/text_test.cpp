@@ -10,6 +10,7 @@
 #include "imagefixtures.h"
 #include "text.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -54,14 +55,7 @@ protected:
         m_dirs.Write(0, "fonts/seven.png", test::MakeRgbaPng(112, 112, std::vector<uint8_t>(112 * 112 * 4, 255)));
     }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 8 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(8)); }
 
     test::DataDirs m_dirs;
 };

@@ -12,6 +12,7 @@
 #include "printers.h"
 #include "texture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -26,14 +27,7 @@ protected:
 
     void SetUp() override { Ticker::ResetForTest(); }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 8 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(8)); }
 
     // A transparent RGBA picture of that size in the first data directory.
     std::string Picture(int w, int h)
