@@ -200,8 +200,8 @@ TEST_F(ControllerTest, AxisCombination)
     EXPECT_EQ(c->AxisCount(), 0);
     int axis = c->AddAxis();
     int unbound = c->AddAxis();
-    EXPECT_EQ(axis, 0);
-    EXPECT_EQ(unbound, 1);
+    ASSERT_EQ(axis, 0);
+    ASSERT_EQ(unbound, 1);
     AxisBinding &a = c->GetAxis(axis);
     a.BindAxis("TestPad", "X");
     a.BindAxis("TestPad", "Y");

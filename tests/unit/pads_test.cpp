@@ -94,6 +94,7 @@ TEST_F(PadTest, ButtonBitsToKeys)
     Ticker::RunGameTick();
     InputDevice *pad = InputDevice::FindDevice("Joystick1");
     ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->KeyCount(), 14);
 
     struct Row
     {
@@ -124,6 +125,7 @@ TEST_F(PadTest, SticksScaledWithYDown)
     new D3d9Input(&m_pads);
     InputDevice *pad = InputDevice::FindDevice("Joystick2");
     ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->AxisCount(), 4);
 
     struct Row
     {

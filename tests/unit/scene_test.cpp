@@ -71,10 +71,11 @@ TEST_F(SceneTest, TheTopOfTheStackIsTheCameraPushedLast)
     // reference stays with the scene.
     m_scene->PushCamera(b);
     m_scene->PushCamera(a);
-    EXPECT_EQ(a->RefCount(), 2);
+    // Each pop below gives a reference back; one too few would be fatal.
+    ASSERT_EQ(a->RefCount(), 2);
     EXPECT_EQ(m_scene->GetCameraCount(), 4);
     m_scene->PopCamera(a);
-    EXPECT_EQ(a->RefCount(), 1);
+    ASSERT_EQ(a->RefCount(), 1);
     EXPECT_EQ(m_scene->GetCamera(), b);
     EXPECT_EQ(m_scene->GetCameraCount(), 3);
 

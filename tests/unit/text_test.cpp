@@ -90,6 +90,7 @@ TEST_F(TextTest, TwoTextsShareOneFontAndOneTileSetUntilBothAreGone)
     g_font_dict.RemoveSlot(slot);
     EXPECT_EQ(font->GetGlyphSize(), ivec2(7, 7));
     TileSet *glyphs = font->GetTileSet();
+    ASSERT_NE(glyphs, nullptr);
     EXPECT_STREQ(glyphs->GetName(), "<tileset> fonts/seven.png");
     EXPECT_EQ(glyphs->GetTileCount(), 256);
     EXPECT_EQ(glyphs->RefCount(), 1); // the font's
@@ -120,6 +121,7 @@ TEST_F(TextTest, AFontTakesTheTileSetAlreadySharedUnderItsPath)
     (void)t;
     int fslot = g_font_dict.MakeSlot("fonts/seven.png");
     Font *font = static_cast<Font *>(g_font_dict.GetEntity(fslot));
+    ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetTileSet(), mine);
     EXPECT_EQ(mine->RefCount(), 2);
     g_font_dict.RemoveSlot(fslot);
