@@ -1,13 +1,16 @@
 // The keeper of the GL render state the engine changes: viewport, clear
 // colour and depth, alpha test, blending, depth test and writes, face
-// culling and polygon mode. Each setter compares with the value it sent
-// last and calls GL only on a change. RenderContext overrides states for
-// one drawing routine and puts them back when it ends.
+// culling, polygon mode and the scissor box. Each setter compares with the
+// value it sent last and calls GL only on a change. RenderContext overrides
+// states for one drawing routine and puts them back when it ends.
 //
 // The cache is right only while every change of these states goes through
 // here; shaders, textures and buffers are outside its scope.
 //
-// Threads: main thread only (Video::Setup, draw ticks, scene rendering).
+// Threads: the setters and RenderContext on the main thread only
+// (Video::Setup, draw ticks, scene rendering). The getters only read the
+// cache, so entity code may call them on whichever thread is ticking (a
+// Camera reads the viewport when it is made).
 #pragma once
 
 #include <cstdint>
