@@ -33,12 +33,14 @@
 #include "entity.h"
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
-#include "video.h"
+#include "gpu/shader.h"
+#include "gpu/shadertext.h"
 #include "scene.h"
 #include "system.h"
 #include "texture.h"
 #include "ticker.h"
 #include "tileset.h"
+#include "video.h"
 
 using namespace qub;
 
@@ -236,33 +238,16 @@ private:
     Sprites *m_sprites;
 };
 
-char const *const kRawVertex =
-    "#version 120\n"
-    "attribute vec3 in_Position;\n"
-    "attribute vec2 in_TexCoord;\n"
-    "varying vec2 pass_TexCoord;\n"
-    "uniform mat4 u_mvp;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = u_mvp * vec4(in_Position, 1.0);\n"
-    "    pass_TexCoord = in_TexCoord;\n"
-    "}\n";
-char const *const kRawFragment =
-    "#version 120\n"
-    "uniform sampler2D in_Texture;\n"
-    "varying vec2 pass_TexCoord;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 col = texture2D(in_Texture, pass_TexCoord);\n"
-    "    if (col.a == 0.0)\n"
-    "        discard;\n"
-    "    gl_FragColor = col;\n"
-    "}\n";
-
+// A stage of the scene's own tile shader, rewritten for the driver as the
+// engine does, then compiled with plain GL.
 GLuint Stage(GLenum type, char const *text)
 {
+    bool vertex = type == GL_VERTEX_SHADER;
+    std::vector<char> patched(ShaderText::PatchedSize(text));
+    Shader::Patch(patched.data(), patched.size(), vertex ? text : nullptr, vertex ? nullptr : text);
+    char const *src = patched.data();
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &text, nullptr);
+    glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
     return s;
 }
@@ -285,7 +270,7 @@ void WriteQuads(Swarm const &swarm, TileSet const *ts, std::vector<float> &out)
 }
 
 // The baseline, in plain GL: one buffer of N quads, one draw call a frame,
-// the scene's render state and an equivalent shader. With moving, the
+// the scene's render state and its shader. With moving, the
 // quads move and the whole buffer is rewritten and uploaded every frame.
 class RawRig
 {
@@ -293,8 +278,9 @@ public:
     RawRig(TileSet *sheet, bool moving) : m_moving(moving), m_swarm(0), m_sheet(sheet)
     {
         m_program = glCreateProgram();
-        m_vs = Stage(GL_VERTEX_SHADER, kRawVertex);
-        m_fs = Stage(GL_FRAGMENT_SHADER, kRawFragment);
+        ShaderText tile(Scene::TileShaderSource());
+        m_vs = Stage(GL_VERTEX_SHADER, tile.Find("vert.glsl"));
+        m_fs = Stage(GL_FRAGMENT_SHADER, tile.Find("frag.glsl"));
         glAttachShader(m_program, m_vs);
         glAttachShader(m_program, m_fs);
         glLinkProgram(m_program);
@@ -342,7 +328,9 @@ public:
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, m_sheet->GetTexture()->GetName());
         glUseProgram(m_program);
-        glUniformMatrix4fv(glGetUniformLocation(m_program, "u_mvp"), 1, GL_FALSE, m_mvp.Data());
+        glUniformMatrix4fv(glGetUniformLocation(m_program, "u_projection"), 1, GL_FALSE, m_projection.Data());
+        glUniformMatrix4fv(glGetUniformLocation(m_program, "u_view"), 1, GL_FALSE, mat4::identity.Data());
+        glUniformMatrix4fv(glGetUniformLocation(m_program, "u_model"), 1, GL_FALSE, mat4::identity.Data());
         glUniform1i(glGetUniformLocation(m_program, "in_Texture"), 0);
         glEnableVertexAttribArray(m_pos);
         glEnableVertexAttribArray(m_tex);
@@ -368,7 +356,7 @@ private:
     TileSet const *m_sheet;
     GLuint m_program, m_vs, m_fs, m_pos, m_tex, m_vbo = 0;
     std::vector<float> m_quads;
-    mat4 m_mvp = mat4::ortho(-160, 160, -120, 120, -100, 100);
+    mat4 m_projection = mat4::ortho(-160, 160, -120, 120, -100, 100);
 };
 
 void Report(benchmark::State &state, std::vector<double> const &frames, int n)

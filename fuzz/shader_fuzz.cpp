@@ -30,23 +30,6 @@ namespace
     abort();
 }
 
-struct Rewrite
-{
-    char const *search, *vertex, *fragment;
-};
-
-Rewrite const kRewrites[] = {
-    {"#version 130", "#version 120", "#version 120"},
-    {"in vec2", "attribute vec2", "varying vec2"},
-    {"in vec3", "attribute vec3", "varying vec3"},
-    {"in vec4", "attribute vec4", "varying vec4"},
-    {"in mat4", "attribute mat4", "varying mat4"},
-    {"out vec2", "varying vec2", "varying vec2"},
-    {"out vec3", "varying vec3", "varying vec3"},
-    {"out vec4", "varying vec4", "varying vec4"},
-    {"out mat4", "varying mat4", "varying mat4"},
-};
-
 std::string Expected(std::string text, bool vertex, int version)
 {
     if (version >= 130)
@@ -64,13 +47,13 @@ std::string Expected(std::string text, bool vertex, int version)
     }
     if (at == std::string::npos)
         return text;
-    for (Rewrite const &r : kRewrites)
+    for (ShaderText::Replacement const &r : ShaderText::kReplacements)
     {
         // Bounded, so a replacement that recreated its own search text
         // would show as a mismatch rather than hang.
         size_t limit = text.size() + 1;
-        for (size_t pos; limit-- && (pos = text.find(r.search)) != std::string::npos;)
-            text.replace(pos, strlen(r.search), vertex ? r.vertex : r.fragment);
+        for (size_t pos; limit-- && (pos = text.find(r.m_search)) != std::string::npos;)
+            text.replace(pos, strlen(r.m_search), vertex ? r.m_vertex : r.m_fragment);
     }
     return text;
 }

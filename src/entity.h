@@ -1,7 +1,11 @@
 // The base of every object that takes part in a frame. The ticker calls
-// TickGame on the game thread and TickDraw on the main thread; every
-// override calls the base operation first. Entities are created with new
-// and never deleted by their users: see Ticker::Ref / Ticker::Unref.
+// TickGame on the game thread and TickDraw on the main thread. Every
+// override calls the base operation once; the ticker logs a tick that never
+// reached it. First is the rule, so an override builds on what its base did
+// in this tick. Where the base is Entity's or WorldEntity's own, which only
+// records that the tick got there, last is as right: the HUD does its work
+// and then calls it. Entities are created with new and never deleted by
+// their users: see Ticker::Ref / Ticker::Unref.
 #pragma once
 
 namespace qub
@@ -20,7 +24,10 @@ public:
     // Only the ticker deletes entities, on the game thread.
     virtual ~Entity();
 
+    // Once, on the game thread, when the entity joins its tick lists.
     virtual void InitGame();
+    // Never called by the ticker, and meant so: GPU objects are made in the
+    // first draw tick that needs them instead. Kept for the slot order.
     virtual void InitDraw();
     virtual void TickGame(float seconds);
     virtual void TickDraw(float seconds);

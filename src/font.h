@@ -1,7 +1,8 @@
 // A bitmap font: one image of 256 equal glyph cells in a 16 x 16 grid, one
 // per byte value, row by row from the top left. Print queues one tile per
-// character on the scene; it draws nothing itself and interprets nothing
-// (a newline is glyph 10, not a line break).
+// character on the scene, except for a blank, which only takes its width; it
+// draws nothing itself and interprets nothing else (a newline is glyph 10,
+// not a line break).
 //
 // Fonts are shared by path through g_font_dict, and their glyph tile sets
 // through g_tileset_dict.

@@ -218,42 +218,62 @@ namespace
 {
 
 // Tiles and lines draw alike: depth-tested, alpha-blended, and texels that
-// are all but transparent leave no trace.
-void SetBatchState(RenderContext &rc)
+// are all but transparent leave no trace. Each list sets this state for
+// its own draw and puts back what was there when it is done.
+class BatchState
 {
-    rc.SetDepthFunc(DepthFunc::LessOrEqual);
-    rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
-    rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+public:
+    BatchState()
+    {
+        m_rc.SetDepthFunc(DepthFunc::LessOrEqual);
+        m_rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
+        m_rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
+    }
+
+private:
+    RenderContext m_rc;
+};
+
+// Builds one of the scene's shaders and looks up what both of them are
+// given: the position input and the camera's two matrices.
+Shader *BuildShader(char const *source, ShaderAttrib *pos, ShaderUniform *projection, ShaderUniform *view)
+{
+    Shader *shader = Shader::Create(source);
+    *pos = shader->GetAttribLocation(VertexUsage::Position, 0);
+    *projection = shader->GetUniformLocation("u_projection");
+    *view = shader->GetUniformLocation("u_view");
+    return shader;
+}
+
+// Binds shader and sets the camera's matrices.
+void BindThrough(Shader *shader, Camera const *camera, ShaderUniform projection, ShaderUniform view)
+{
+    shader->Bind();
+    shader->SetUniform(projection, camera->GetProjection());
+    shader->SetUniform(view, camera->GetView());
 }
 
 } // namespace
 
 void Scene::RenderTiles()
 {
-    RenderContext rc;
     int n = m_tiles.Count();
     if (!n)
         return;
 
-    SetBatchState(rc);
+    BatchState state;
     QUB_GL(Enable, GL_TEXTURE_2D);
 
     if (!m_tile_shader)
     {
-        m_tile_shader = Shader::Create(kTileShader);
-        m_tile_pos = m_tile_shader->GetAttribLocation(VertexUsage::Position, 0);
+        m_tile_shader = BuildShader(kTileShader, &m_tile_pos, &m_tile_projection, &m_tile_view);
         m_tile_tex = m_tile_shader->GetAttribLocation(VertexUsage::TexCoord, 0);
-        m_tile_projection = m_tile_shader->GetUniformLocation("u_projection");
-        m_tile_view = m_tile_shader->GetUniformLocation("u_view");
         m_tile_model = m_tile_shader->GetUniformLocation("u_model");
         m_tile_texture = m_tile_shader->GetUniformLocation("in_Texture");
         m_tile_texsize = m_tile_shader->GetUniformLocation("in_TexSize");
     }
 
-    Camera *camera = GetCamera();
-    m_tile_shader->Bind();
-    m_tile_shader->SetUniform(m_tile_projection, camera->GetProjection());
-    m_tile_shader->SetUniform(m_tile_view, camera->GetView());
+    BindThrough(m_tile_shader, GetCamera(), m_tile_projection, m_tile_view);
     m_tile_shader->SetUniform(m_tile_model, mat4::identity);
     m_tile_shader->SetUniform(m_tile_texture, 0);
 
@@ -302,20 +322,16 @@ void Scene::RenderTiles()
 
 void Scene::RenderLines()
 {
-    RenderContext rc;
     int n = m_lines.Count();
     if (!n)
         return;
 
-    SetBatchState(rc);
+    BatchState state;
 
     if (!m_line_shader)
     {
-        m_line_shader = Shader::Create(kLineShader);
-        m_line_pos = m_line_shader->GetAttribLocation(VertexUsage::Position, 0);
+        m_line_shader = BuildShader(kLineShader, &m_line_pos, &m_line_projection, &m_line_view);
         m_line_color = m_line_shader->GetAttribLocation(VertexUsage::Color, 0);
-        m_line_projection = m_line_shader->GetUniformLocation("u_projection");
-        m_line_view = m_line_shader->GetUniformLocation("u_view");
     }
 
     VertexBuffer *buf = new VertexBuffer(n * kLineFloats * (int)sizeof(float));
@@ -332,10 +348,7 @@ void Scene::RenderLines()
     }
     buf->Unlock();
 
-    Camera *camera = GetCamera();
-    m_line_shader->Bind();
-    m_line_shader->SetUniform(m_line_projection, camera->GetProjection());
-    m_line_shader->SetUniform(m_line_view, camera->GetView());
+    BindThrough(m_line_shader, GetCamera(), m_line_projection, m_line_view);
 
     m_line_vdecl->SetStream(buf, m_line_pos, m_line_color);
     m_line_vdecl->Draw(PrimitiveType::Lines, n);

@@ -14,8 +14,8 @@
 //
 // Threads: AddTile, AddLine, Reset and Render on the main thread (draw
 // ticks and the draw pass); PushCamera, PopCamera and ReleaseDefaultCamera
-// from entity code on whichever thread is ticking. The passes never
-// overlap; nothing is locked.
+// from entity code on whichever thread is ticking (or at start-up). The
+// passes never overlap; nothing is locked.
 #pragma once
 
 #include "base/array.h"

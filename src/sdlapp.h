@@ -1,5 +1,6 @@
 // SDL's window with its GL context, the audio device, the ticker's threads,
-// the renderer and the input backends. Main thread only.
+// the renderer and the scene (Video::Setup) and the input backends. Main
+// thread only.
 #pragma once
 
 #include "math/vector.h"

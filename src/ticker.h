@@ -6,7 +6,9 @@
 // the main thread, which owns the GL context. The two never overlap; the
 // queues between them order every access, so entities take no locks.
 // Register, Ref, Unref and Shutdown are called from entity code on whichever
-// thread is ticking. Setup, TickFrame and Finished belong to the main loop.
+// thread is ticking, and on the main thread during start-up, before the
+// first TickFrame lets a game tick run. Setup, TickFrame and Finished belong
+// to the main loop.
 #pragma once
 
 #include "entity.h"

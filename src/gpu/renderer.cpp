@@ -39,7 +39,18 @@ GLenum const kBlend[] = {
     GL_ONE_MINUS_CONSTANT_ALPHA,
 };
 
+// Indexed by the PolygonMode code.
+GLenum const kPolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
+
 bool IsComparison(int32_t code) { return code >= 1 && code <= 8; }
+
+void Switch(GLenum capability, bool on)
+{
+    if (on)
+        QUB_GL(Enable, capability);
+    else
+        QUB_GL(Disable, capability);
+}
 
 GLenum BlendFactor(BlendFunc f, GLenum fallback)
 {
@@ -149,10 +160,7 @@ void Renderer::SetAlphaFunc(AlphaFunc f, float v)
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(AlphaFunc, kCompare[code], v);
-    if (code != 0)
-        QUB_GL(Enable, GL_ALPHA_TEST);
-    else
-        QUB_GL(Disable, GL_ALPHA_TEST);
+    Switch(GL_ALPHA_TEST, code != 0);
     m_alpha_func = f;
     m_alpha_value = v;
 }
@@ -161,13 +169,10 @@ void Renderer::SetBlendFunc(BlendFunc s, BlendFunc d)
 {
     if (s == m_blend_src && d == m_blend_dst)
         return;
-    if (s != BlendFunc::Disabled)
-    {
-        QUB_GL(Enable, GL_BLEND);
+    bool on = s != BlendFunc::Disabled;
+    Switch(GL_BLEND, on);
+    if (on)
         QUB_GL(BlendFunc, BlendFactor(s, GL_ONE), BlendFactor(d, GL_ZERO));
-    }
-    else
-        QUB_GL(Disable, GL_BLEND);
     m_blend_src = s;
     m_blend_dst = d;
 }
@@ -179,10 +184,7 @@ void Renderer::SetDepthFunc(DepthFunc f)
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(DepthFunc, kCompare[code]);
-    if (code != 0)
-        QUB_GL(Enable, GL_DEPTH_TEST);
-    else
-        QUB_GL(Disable, GL_DEPTH_TEST);
+    Switch(GL_DEPTH_TEST, code != 0);
     m_depth_func = f;
 }
 
@@ -204,14 +206,10 @@ void Renderer::SetCullMode(CullMode c)
         QUB_GL(Disable, GL_CULL_FACE);
         break;
     case CullMode::Clockwise:
-        QUB_GL(Enable, GL_CULL_FACE);
-        QUB_GL(CullFace, GL_FRONT);
-        QUB_GL(FrontFace, GL_CW);
-        break;
     case CullMode::CounterClockwise:
         QUB_GL(Enable, GL_CULL_FACE);
         QUB_GL(CullFace, GL_FRONT);
-        QUB_GL(FrontFace, GL_CCW);
+        QUB_GL(FrontFace, c == CullMode::Clockwise ? GL_CW : GL_CCW);
         break;
     default:
         break;
@@ -223,122 +221,24 @@ void Renderer::SetPolygonMode(PolygonMode p)
 {
     if (p == m_polygon_mode)
         return;
-    switch (p)
-    {
-    case PolygonMode::Fill:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
-        break;
-    case PolygonMode::Line:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_LINE);
-        break;
-    case PolygonMode::Point:
-        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_POINT);
-        break;
-    default:
-        break;
-    }
+    int32_t code = (int32_t)p;
+    if (code >= 0 && code <= 2)
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, kPolygonModes[code]);
     m_polygon_mode = p;
-}
-
-namespace
-{
-
-template <typename T>
-void Save(T &slot, uint8_t &saved, T current)
-{
-    if (!saved)
-    {
-        slot = current;
-        saved = 1;
-    }
-}
-
-} // namespace
-
-void RenderContext::SetViewport(ibox2 v)
-{
-    Save(m_viewport.m_value, m_viewport.m_saved, g_renderer->GetViewport());
-    g_renderer->SetViewport(v);
-}
-
-void RenderContext::SetClearColor(vec4 c)
-{
-    Save(m_clear_color.m_value, m_clear_color.m_saved, g_renderer->GetClearColor());
-    g_renderer->SetClearColor(c);
-}
-
-void RenderContext::SetClearDepth(float d)
-{
-    Save(m_clear_depth.m_value, m_clear_depth.m_saved, g_renderer->GetClearDepth());
-    g_renderer->SetClearDepth(d);
-}
-
-void RenderContext::SetAlphaFunc(AlphaFunc f, float v)
-{
-    Save(m_alpha_func.m_value, m_alpha_func.m_saved, g_renderer->GetAlphaFunc());
-    Save(m_alpha_value.m_value, m_alpha_value.m_saved, g_renderer->GetAlphaValue());
-    g_renderer->SetAlphaFunc(f, v);
-}
-
-void RenderContext::SetBlendFunc(BlendFunc s, BlendFunc d)
-{
-    Save(m_blend_src.m_value, m_blend_src.m_saved, g_renderer->GetBlendFuncSrc());
-    Save(m_blend_dst.m_value, m_blend_dst.m_saved, g_renderer->GetBlendFuncDst());
-    g_renderer->SetBlendFunc(s, d);
-}
-
-void RenderContext::SetDepthFunc(DepthFunc f)
-{
-    Save(m_depth_func.m_value, m_depth_func.m_saved, g_renderer->GetDepthFunc());
-    g_renderer->SetDepthFunc(f);
-}
-
-void RenderContext::SetDepthMask(bool m)
-{
-    Save(m_depth_mask.m_value, m_depth_mask.m_saved, g_renderer->GetDepthMask());
-    g_renderer->SetDepthMask(m);
-}
-
-void RenderContext::SetCullMode(CullMode c)
-{
-    Save(m_cull_mode.m_value, m_cull_mode.m_saved, g_renderer->GetCullMode());
-    g_renderer->SetCullMode(c);
-}
-
-void RenderContext::SetPolygonMode(PolygonMode p)
-{
-    Save(m_polygon_mode.m_value, m_polygon_mode.m_saved, g_renderer->GetPolygonMode());
-    g_renderer->SetPolygonMode(p);
-}
-
-void RenderContext::SetScissor(ibox2 s)
-{
-    Save(m_scissor.m_value, m_scissor.m_saved, g_renderer->GetScissor());
-    g_renderer->SetScissor(s);
 }
 
 RenderContext::~RenderContext()
 {
-    if (m_viewport.m_saved)
-        g_renderer->SetViewport(m_viewport.m_value);
-    if (m_clear_color.m_saved)
-        g_renderer->SetClearColor(m_clear_color.m_value);
-    if (m_clear_depth.m_saved)
-        g_renderer->SetClearDepth(m_clear_depth.m_value);
-    if (m_alpha_func.m_saved)
-        g_renderer->SetAlphaFunc(m_alpha_func.m_value, m_alpha_value.m_value);
-    if (m_blend_src.m_saved)
-        g_renderer->SetBlendFunc(m_blend_src.m_value, m_blend_dst.m_value);
-    if (m_depth_func.m_saved)
-        g_renderer->SetDepthFunc(m_depth_func.m_value);
-    if (m_depth_mask.m_saved)
-        g_renderer->SetDepthMask(m_depth_mask.m_value);
-    if (m_cull_mode.m_saved)
-        g_renderer->SetCullMode(m_cull_mode.m_value);
-    if (m_polygon_mode.m_saved)
-        g_renderer->SetPolygonMode(m_polygon_mode.m_value);
-    if (m_scissor.m_saved)
-        g_renderer->SetScissor(m_scissor.m_value);
+    m_viewport.Restore();
+    m_clear_color.Restore();
+    m_clear_depth.Restore();
+    m_alpha.Restore();
+    m_blend.Restore();
+    m_depth_func.Restore();
+    m_depth_mask.Restore();
+    m_cull_mode.Restore();
+    m_polygon_mode.Restore();
+    m_scissor.Restore();
 }
 
 } // namespace qub

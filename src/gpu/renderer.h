@@ -1,16 +1,21 @@
 // The keeper of the GL render state the engine changes: viewport, clear
 // colour and depth, alpha test, blending, depth test and writes, face
-// culling and polygon mode. Each setter compares with the value it sent
-// last and calls GL only on a change. RenderContext overrides states for
-// one drawing routine and puts them back when it ends.
+// culling, polygon mode and the scissor box. Each setter compares with the
+// value it sent last and calls GL only on a change. RenderContext overrides
+// states for one drawing routine and puts them back when it ends.
 //
 // The cache is right only while every change of these states goes through
 // here; shaders, textures and buffers are outside its scope.
 //
-// Threads: main thread only (Video::Setup, draw ticks, scene rendering).
+// Threads: the setters and RenderContext on the main thread only
+// (Video::Setup, draw ticks, scene rendering). The getters only read the
+// cache, so entity code may call them on whichever thread is ticking (a
+// Camera reads the viewport when it is made).
 #pragma once
 
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 
 #include "math/vector.h"
 
@@ -141,37 +146,57 @@ public:
     RenderContext(RenderContext const &) = delete;
     RenderContext &operator=(RenderContext const &) = delete;
 
-    void SetViewport(ibox2 viewport);
-    void SetClearColor(vec4 color);
-    void SetClearDepth(float depth);
-    void SetAlphaFunc(AlphaFunc func, float value);
-    void SetBlendFunc(BlendFunc src, BlendFunc dst);
-    void SetDepthFunc(DepthFunc func);
-    void SetDepthMask(bool mask);
-    void SetCullMode(CullMode mode);
-    void SetPolygonMode(PolygonMode mode);
-    void SetScissor(ibox2 box);
+    void SetViewport(ibox2 viewport) { m_viewport.Change(viewport); }
+    void SetClearColor(vec4 color) { m_clear_color.Change(color); }
+    void SetClearDepth(float depth) { m_clear_depth.Change(depth); }
+    void SetAlphaFunc(AlphaFunc func, float value) { m_alpha.Change(func, value); }
+    void SetBlendFunc(BlendFunc src, BlendFunc dst) { m_blend.Change(src, dst); }
+    void SetDepthFunc(DepthFunc func) { m_depth_func.Change(func); }
+    void SetDepthMask(bool mask) { m_depth_mask.Change(mask); }
+    void SetCullMode(CullMode mode) { m_cull_mode.Change(mode); }
+    void SetPolygonMode(PolygonMode mode) { m_polygon_mode.Change(mode); }
+    void SetScissor(ibox2 box) { m_scissor.Change(box); }
 
 private:
-    template <typename T>
-    struct Saved
+    // One state, named by the renderer's setter for it and the getters of
+    // the values that setter takes. The first Change saves those values;
+    // Restore hands them back to the setter, when anything was saved.
+    template <auto Set, auto... Get>
+    class Saved
     {
-        T m_value{};
-        uint8_t m_saved = 0;
+    public:
+        template <typename... Args>
+        void Change(Args... args)
+        {
+            if (!m_saved)
+            {
+                m_values = {(g_renderer->*Get)()...};
+                m_saved = true;
+            }
+            (g_renderer->*Set)(args...);
+        }
+
+        void Restore() const
+        {
+            if (m_saved)
+                std::apply([](auto... values) { (g_renderer->*Set)(values...); }, m_values);
+        }
+
+    private:
+        std::tuple<std::invoke_result_t<decltype(Get), Renderer const &>...> m_values{};
+        bool m_saved = false;
     };
 
-    Saved<ibox2> m_viewport;
-    Saved<vec4> m_clear_color;
-    Saved<float> m_clear_depth;
-    Saved<AlphaFunc> m_alpha_func;
-    Saved<float> m_alpha_value;
-    Saved<BlendFunc> m_blend_src;
-    Saved<BlendFunc> m_blend_dst;
-    Saved<DepthFunc> m_depth_func;
-    Saved<bool> m_depth_mask;
-    Saved<CullMode> m_cull_mode;
-    Saved<PolygonMode> m_polygon_mode;
-    Saved<ibox2> m_scissor;
+    Saved<&Renderer::SetViewport, &Renderer::GetViewport> m_viewport;
+    Saved<&Renderer::SetClearColor, &Renderer::GetClearColor> m_clear_color;
+    Saved<&Renderer::SetClearDepth, &Renderer::GetClearDepth> m_clear_depth;
+    Saved<&Renderer::SetAlphaFunc, &Renderer::GetAlphaFunc, &Renderer::GetAlphaValue> m_alpha;
+    Saved<&Renderer::SetBlendFunc, &Renderer::GetBlendFuncSrc, &Renderer::GetBlendFuncDst> m_blend;
+    Saved<&Renderer::SetDepthFunc, &Renderer::GetDepthFunc> m_depth_func;
+    Saved<&Renderer::SetDepthMask, &Renderer::GetDepthMask> m_depth_mask;
+    Saved<&Renderer::SetCullMode, &Renderer::GetCullMode> m_cull_mode;
+    Saved<&Renderer::SetPolygonMode, &Renderer::GetPolygonMode> m_polygon_mode;
+    Saved<&Renderer::SetScissor, &Renderer::GetScissor> m_scissor;
 };
 
 } // namespace qub

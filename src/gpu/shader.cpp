@@ -40,6 +40,49 @@ bool CompilesQuietly(GLuint shader, char const *text)
     return len == 0;
 }
 
+// What GL said about a compile or a link.
+struct Outcome
+{
+    char m_log[kLogSize] = "";
+    GLsizei m_len = 0;
+    GLint m_status = GL_FALSE;
+};
+
+Outcome Compiled(GLuint shader)
+{
+    Outcome o;
+    QUB_GL(GetShaderInfoLog, shader, kLogSize, &o.m_len, o.m_log);
+    QUB_GL(GetShaderiv, shader, GL_COMPILE_STATUS, &o.m_status);
+    return o;
+}
+
+Outcome Linked(GLuint program)
+{
+    Outcome o;
+    QUB_GL(GetProgramInfoLog, program, kLogSize, &o.m_len, o.m_log);
+    QUB_GL(GetProgramiv, program, GL_LINK_STATUS, &o.m_status);
+    return o;
+}
+
+// "failed to compile vertex shader: ..." as an error, or a log worth
+// reading as "compile log for vertex shader: ..." at debug level; a
+// stage's source follows at the same level.
+void Report(Outcome const &o, char const *step, char const *what, char const *source)
+{
+    if (o.m_status != GL_TRUE)
+    {
+        Log::Error("failed to %s %s: %s", step, what, o.m_log);
+        if (source)
+            Log::Error("shader source:\n%s\n", source);
+    }
+    else if (o.m_len > kQuietLog)
+    {
+        Log::Debug("%s log for %s: %s", step, what, o.m_log);
+        if (source)
+            Log::Debug("shader source:\n%s\n", source);
+    }
+}
+
 GLuint CompileStage(GLenum type, char const *text)
 {
     bool vertex = type == GL_VERTEX_SHADER;
@@ -53,30 +96,7 @@ GLuint CompileStage(GLenum type, char const *text)
     char const *src = patched.Data();
     QUB_GL(ShaderSource, shader, 1, &src, nullptr);
     QUB_GL(CompileShader, shader);
-
-    char log[kLogSize];
-    log[0] = '\0';
-    GLsizei len = 0;
-    QUB_GL(GetShaderInfoLog, shader, kLogSize, &len, log);
-    GLint status = GL_FALSE;
-    QUB_GL(GetShaderiv, shader, GL_COMPILE_STATUS, &status);
-
-    if (status != GL_TRUE)
-    {
-        if (vertex)
-            Log::Error("failed to compile vertex shader: %s", log);
-        else
-            Log::Error("failed to compile fragment shader: %s", log);
-        Log::Error("shader source:\n%s\n", src);
-    }
-    else if (len > kQuietLog)
-    {
-        if (vertex)
-            Log::Debug("compile log for vertex shader: %s", log);
-        else
-            Log::Debug("compile log for fragment shader: %s", log);
-        Log::Debug("shader source:\n%s\n", src);
-    }
+    Report(Compiled(shader), "compile", vertex ? "vertex shader" : "fragment shader", src);
     return shader;
 }
 
@@ -119,20 +139,10 @@ Shader::Shader(char const *vertex, char const *fragment)
     QUB_GL(AttachShader, m_program, m_vert);
     QUB_GL(AttachShader, m_program, m_frag);
     QUB_GL(LinkProgram, m_program);
-
-    char log[kLogSize];
-    log[0] = '\0';
-    GLsizei len = 0;
-    QUB_GL(GetProgramInfoLog, m_program, kLogSize, &len, log);
-    GLint status = GL_FALSE;
-    QUB_GL(GetProgramiv, m_program, GL_LINK_STATUS, &status);
-    if (status != GL_TRUE)
-        Log::Error("failed to link program: %s", log);
-    else if (len > kQuietLog)
-        Log::Debug("link log for program: %s", log);
+    Report(Linked(m_program), "link", "program", nullptr);
 
     QUB_GL(ValidateProgram, m_program);
-    status = GL_FALSE;
+    GLint status = GL_FALSE;
     QUB_GL(GetProgramiv, m_program, GL_VALIDATE_STATUS, &status);
     if (status != GL_TRUE)
         Log::Error("failed to validate program");

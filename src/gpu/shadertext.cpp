@@ -52,25 +52,6 @@ char const *ShaderText::Find(char const *name) const
 namespace
 {
 
-struct Replacement
-{
-    char const *m_search;
-    char const *m_vertex;
-    char const *m_fragment;
-};
-
-Replacement const kReplacements[] = {
-    {"#version 130", "#version 120", "#version 120"},
-    {"in vec2", "attribute vec2", "varying vec2"},
-    {"in vec3", "attribute vec3", "varying vec3"},
-    {"in vec4", "attribute vec4", "varying vec4"},
-    {"in mat4", "attribute mat4", "varying mat4"},
-    {"out vec2", "varying vec2", "varying vec2"},
-    {"out vec3", "varying vec3", "varying vec3"},
-    {"out vec4", "varying vec4", "varying vec4"},
-    {"out mat4", "varying mat4", "varying mat4"},
-};
-
 // Indexed by usage code.
 char const *const kUsagePrefixes[] = {
     "in_Position", "in_BlendWeight", "in_BlendIndices", "in_Normal",   "in_PointSize",

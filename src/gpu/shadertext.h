@@ -28,13 +28,33 @@ public:
     // The last section named exactly name; null when there is none.
     char const *Find(char const *name) const;
 
+    // What Patch rewrites for a 1.20 driver, in the order it applies them;
+    // each one replaces every occurrence of its search text, also one
+    // inside a longer word.
+    struct Replacement
+    {
+        char const *m_search;
+        char const *m_vertex;
+        char const *m_fragment;
+    };
+    static constexpr Replacement kReplacements[] = {
+        {"#version 130", "#version 120", "#version 120"},
+        {"in vec2", "attribute vec2", "varying vec2"},
+        {"in vec3", "attribute vec3", "varying vec3"},
+        {"in vec4", "attribute vec4", "varying vec4"},
+        {"in mat4", "attribute mat4", "varying mat4"},
+        {"out vec2", "varying vec2", "varying vec2"},
+        {"out vec3", "varying vec3", "varying vec3"},
+        {"out vec4", "varying vec4", "varying vec4"},
+        {"out mat4", "varying mat4", "varying mat4"},
+    };
+
     // Bytes a destination must hold for Patch of this stage text, terminator
     // included.
     static size_t PatchedSize(char const *stage);
     // Copies stage into destination (size bytes, at least PatchedSize) and,
-    // when a 1.30 text meets a driver of version 120 or less, rewrites
-    // "#version 130", "in"/"out" declarations to "#version 120",
-    // "attribute"/"varying".
+    // when a text that declares a version above 120 and has a main function
+    // meets a driver of version 120 or less, applies kReplacements.
     static void Patch(char *destination, size_t size, char const *stage, bool vertex,
                       int version);
 

@@ -5,8 +5,15 @@
 // game code can ask both "is it down" and "did it just go down".
 //
 // It does not own or create devices; a binding points into the device
-// registry for the controller's life. Threads: created, bound, ticked and
-// read on the game thread only (also the registry).
+// registry for the controller's life.
+//
+// Threads: ticked, read and destroyed on the game thread. Made and bound in
+// game ticks, or on the main thread during start-up, as the HUD's "Menu"
+// controller is, with the root entity before the main loop: no game tick
+// runs then (the first TickFrame queues the first one), and that queue's
+// hand-over makes what start-up wrote visible to the game thread. The
+// registry changes only in construction and destruction, so the same holds
+// for it.
 #pragma once
 
 #include "base/array.h"

@@ -307,8 +307,10 @@ TEST_F(SdlInputTest, KeyboardAndMouseOutliveTheBackend)
 {
     TearDown();
     m_input = nullptr;
-    EXPECT_EQ(InputDevice::FindDevice("Keyboard"), m_keyboard);
-    EXPECT_EQ(InputDevice::FindDevice("Mouse"), m_mouse);
+    // The keyboard is read below: one that died with the backend would be
+    // read after it was freed.
+    ASSERT_EQ(InputDevice::FindDevice("Keyboard"), m_keyboard);
+    ASSERT_EQ(InputDevice::FindDevice("Mouse"), m_mouse);
     // A later backend takes them over instead of registering a second pair.
     int before = InputDevice::DeviceCount();
     m_input = new SdlInput(640, 480, 1920, 1080);

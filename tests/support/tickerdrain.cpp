@@ -5,18 +5,28 @@
 namespace qub::test
 {
 
-bool DrainTicker(int maxframes)
+namespace
+{
+
+bool Drain(int maxframes, bool draw)
 {
     Ticker::Shutdown();
     for (int i = 0; i < maxframes && Ticker::EntityCount(); ++i)
     {
         Ticker::RunGameTick();
-        Ticker::RunDrawTick();
+        if (draw)
+            Ticker::RunDrawTick();
     }
     if (Ticker::EntityCount())
         return false;
     Ticker::ResetForTest();
     return true;
 }
+
+} // namespace
+
+bool DrainTicker(int maxframes) { return Drain(maxframes, true); }
+
+bool DrainGameTicks(int maxticks) { return Drain(maxticks, false); }
 
 } // namespace qub::test

@@ -8,7 +8,13 @@
 namespace qub::test
 {
 
-// False when entities are still alive after maxframes frames.
+// False when entities are still alive after maxframes frames; the ticker is
+// then left as it is.
 bool DrainTicker(int maxframes = 64);
+
+// The same with game ticks only, for tests without a GL context. A limit
+// under 20 ticks also checks that everything died of its own references:
+// the ticker's first poke comes 20 game ticks after Shutdown.
+bool DrainGameTicks(int maxticks);
 
 } // namespace qub::test

@@ -175,6 +175,7 @@ TEST(ArrayTest, ElementLifetimesBalanceThroughEveryOperation)
         a.Remove(-22, 0);
         a.RemoveSwap(5, 0);
         EXPECT_EQ(Tracked::Live(), 21);
+        ASSERT_EQ(a.Count(), 21);
         EXPECT_EQ(a[0].value, 3);
         EXPECT_EQ(a[2].value, 28);
         EXPECT_EQ(a[5].value, 25);

@@ -1,6 +1,7 @@
 // Map: replace versus append, insertion order, and lookups that must
 // compare keys as well as hashes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,15 @@ std::vector<std::pair<K, V>> Entries(Map<K, V> const &m)
     return out;
 }
 
+// What Find gives, by value: a miss fails the expectation it is compared
+// in rather than the whole test binary.
+template <typename K, typename V, typename Key>
+std::optional<V> Found(Map<K, V> const &m, Key const &key)
+{
+    V const *v = m.Find(key);
+    return v ? std::optional<V>(*v) : std::nullopt;
+}
+
 std::vector<std::pair<std::string, int>> Texts(Map<String, int> const &m)
 {
     std::vector<std::pair<std::string, int>> out;
@@ -52,8 +62,7 @@ TEST(MapTest, SetReplacesExistingKeysAndAppendsNewOnes)
     EXPECT_EQ(m["e"], 0); // stored on first use
     EXPECT_EQ(Texts(m), (std::vector<std::pair<std::string, int>>{
                             {"b", 11}, {"a", 20}, {"c", 3}, {"d", 4}, {"e", 0}}));
-    ASSERT_NE(m.Find("a"), nullptr);
-    EXPECT_EQ(*m.Find("a"), 20);
+    EXPECT_EQ(Found(m, "a"), 20);
     EXPECT_TRUE(m.Has("e"));
 }
 
@@ -66,10 +75,10 @@ TEST(MapTest, KeysCompareByteForByteAndCaseSensitively)
     m.Set("", 4);
     EXPECT_EQ(m.Count(), 4);
     Map<String, int> const &cm = m;
-    EXPECT_EQ(*cm.Find("in_Position"), 1);
-    EXPECT_EQ(*cm.Find("in_position"), 2);
-    EXPECT_EQ(*cm.Find("in_Position "), 3);
-    EXPECT_EQ(*cm.Find(""), 4);
+    EXPECT_EQ(Found(cm, "in_Position"), 1);
+    EXPECT_EQ(Found(cm, "in_position"), 2);
+    EXPECT_EQ(Found(cm, "in_Position "), 3);
+    EXPECT_EQ(Found(cm, ""), 4);
     EXPECT_EQ(cm.Find("in_Positio"), nullptr);
 }
 
@@ -83,12 +92,12 @@ TEST(MapTest, EqualHashesStillNeedEqualKeys)
     m.Set("buckeroo", 2);
     m.Set("gnu", 3);
     EXPECT_EQ(m.Count(), 3);
-    EXPECT_EQ(*m.Find("plumless"), 1);
-    EXPECT_EQ(*m.Find("buckeroo"), 2);
+    EXPECT_EQ(Found(m, "plumless"), 1);
+    EXPECT_EQ(Found(m, "buckeroo"), 2);
     EXPECT_EQ(m.Find("codding"), nullptr);
     m.Set("buckeroo", 5);
-    EXPECT_EQ(*m.Find("plumless"), 1);
-    EXPECT_EQ(*m.Find("buckeroo"), 5);
+    EXPECT_EQ(Found(m, "plumless"), 1);
+    EXPECT_EQ(Found(m, "buckeroo"), 5);
 }
 
 TEST(MapTest, SixtyFourBitKeys)
@@ -105,6 +114,6 @@ TEST(MapTest, SixtyFourBitKeys)
     EXPECT_EQ(e[0].second, "LOW");
     EXPECT_EQ(e[1].first, high);
     EXPECT_EQ(e[2].first, 0u);
-    EXPECT_EQ(*m.Find(high), "high");
+    EXPECT_EQ(Found(m, high), "high");
     EXPECT_EQ(m.Find(high | low), nullptr);
 }

@@ -20,7 +20,7 @@ void ExpectText(String const &s, char const *text)
 {
     int n = (int)strlen(text);
     EXPECT_EQ(s.Count(), n);
-    EXPECT_EQ(static_cast<qub::Array<char> const &>(s).Count(), n + 1);
+    ASSERT_EQ(static_cast<qub::Array<char> const &>(s).Count(), n + 1);
     EXPECT_EQ(memcmp(s.C(), text, (size_t)n + 1), 0) << s.C();
 }
 
@@ -36,7 +36,7 @@ TEST(StringTest, ConstructionKeepsATerminator)
 
     String s("abc");
     s.Resize(5);
-    EXPECT_EQ(s.Count(), 5);
+    ASSERT_EQ(s.Count(), 5);
     EXPECT_EQ(s[5], '\0');
     s.Resize(1);
     ExpectText(s, "a");

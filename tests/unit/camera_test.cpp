@@ -7,6 +7,7 @@
 #include "camera.h"
 #include "printers.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 
@@ -31,14 +32,7 @@ class CameraTest : public testing::Test
 {
 protected:
     void SetUp() override { Ticker::ResetForTest(); }
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 4 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(4)); }
 };
 
 TEST_F(CameraTest, WithoutARendererItCoversEightHundredBySixHundred)

@@ -6,6 +6,7 @@
 #include "input/keys.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -27,10 +28,7 @@ protected:
 
     void TearDown() override
     {
-        Ticker::Shutdown();
-        for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        Ticker::ResetForTest();
+        EXPECT_TRUE(test::DrainGameTicks(10));
         delete m_pad;
         delete m_keyboard;
     }
@@ -203,8 +201,8 @@ TEST_F(ControllerTest, AxisCombination)
     EXPECT_EQ(c->AxisCount(), 0);
     int axis = c->AddAxis();
     int unbound = c->AddAxis();
-    EXPECT_EQ(axis, 0);
-    EXPECT_EQ(unbound, 1);
+    ASSERT_EQ(axis, 0);
+    ASSERT_EQ(unbound, 1);
     AxisBinding &a = c->GetAxis(axis);
     a.BindAxis("TestPad", "X");
     a.BindAxis("TestPad", "Y");

@@ -10,6 +10,7 @@
 #include "entity.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -58,14 +59,7 @@ protected:
         g_destroyed = 0;
     }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 1000 && !Ticker::Finished(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_TRUE(Ticker::Finished());
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(1000)); }
 
     // Runs game ticks until the ticker has deleted what was scheduled.
     static void Settle()
@@ -88,9 +82,11 @@ TEST_F(DictTest, UsersOfOneNameShareOneEntity)
 
     // Letter case does not matter, and nothing new is made.
     Entity *b = Use(dict, "Data/FONT.png", "<font> unused", &second);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(a->RefCount(), 2);
+    // Two give-backs follow: a second entity or a missing reference would
+    // end the program at the second one.
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(first, second);
+    ASSERT_EQ(a->RefCount(), 2);
     EXPECT_EQ(dict.SlotCount(), 1);
     EXPECT_EQ(dict.UsedSlotCount(), 1);
 
@@ -98,7 +94,7 @@ TEST_F(DictTest, UsersOfOneNameShareOneEntity)
     // lets the ticker delete it.
     dict.RemoveSlot(first);
     Settle();
-    EXPECT_EQ(g_destroyed, 0);
+    ASSERT_EQ(g_destroyed, 0);
     EXPECT_EQ(dict.GetEntity(first), a);
     EXPECT_EQ(a->RefCount(), 1);
 
@@ -125,20 +121,21 @@ TEST_F(DictTest, TheWalkStopsAtTheFirstEmptySlot)
     int font, tiles;
     Use(dict, "data/font.png", "<font> data/font.png", &font);
     Use(dict, "data/tiles.png", "<tileset> data/tiles.png", &tiles);
-    EXPECT_EQ(font, 0);
-    EXPECT_EQ(tiles, 1);
+    ASSERT_EQ(font, 0);
+    ASSERT_EQ(tiles, 1);
 
     // With slot 0 empty, the name in slot 1 is not found: slot 0 comes
     // back for a second entity of that name.
     dict.RemoveSlot(font);
-    EXPECT_EQ(dict.MakeSlot("data/tiles.png"), 0);
+    // Every slot is given back at the end; one left empty would be fatal.
+    ASSERT_EQ(dict.MakeSlot("data/tiles.png"), 0);
     EXPECT_EQ(dict.GetEntity(0), nullptr);
     EXPECT_EQ(dict.UsedSlotCount(), 2);
     dict.SetEntity(0, new Named("<tileset> data/tiles.png"));
 
     // No empty slot: a new name gets a new slot at the end.
     int n = dict.SlotCount();
-    EXPECT_EQ(dict.MakeSlot("data/other.png"), n);
+    ASSERT_EQ(dict.MakeSlot("data/other.png"), n);
     EXPECT_EQ(dict.SlotCount(), n + 1);
     EXPECT_EQ(dict.GetEntity(n), nullptr);
     dict.SetEntity(n, new Named("<tileset> data/other.png"));
@@ -174,10 +171,10 @@ TEST_F(DictTest, SlotNameIsTheEntityNameWithoutItsTag)
     int id;
     Use(dict, "data/tiles.png", "<tileset> data/tiles.png", &id);
     int other = dict.MakeSlot("data/tiles");
-    EXPECT_NE(other, id);
+    ASSERT_NE(other, id);
     dict.SetEntity(other, new Named("<tileset> data/tiles"));
     int tagged = dict.MakeSlot("<tileset> data/tiles.png");
-    EXPECT_NE(tagged, id);
+    ASSERT_NE(tagged, id);
     dict.SetEntity(tagged, new Named("<tileset> <tileset> data/tiles.png"));
     for (int i = 0; i < dict.SlotCount(); ++i)
         dict.RemoveSlot(i);
@@ -212,7 +209,7 @@ TEST_F(DictTest, TeardownReportsSlotsNeverGivenBack)
     }
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: still 1 entities in dict\n"}));
     // The entity is not touched: its user still holds it.
-    EXPECT_EQ(kept->RefCount(), 1);
+    ASSERT_EQ(kept->RefCount(), 1);
     Ticker::Unref(kept);
 
     log.Clear();

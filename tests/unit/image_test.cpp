@@ -136,7 +136,8 @@ TEST(Image, SharedByNameAndDecodedOnce)
     dirs.Write(0, "data/shared.png", MakeRgbaPng(1, 1, {0, 255, 0, 255}));
     Image *b = Image::Create("data/shared.png");
     EXPECT_EQ(a, b);
-    EXPECT_EQ(b->RefCount(), 2);
+    // Both uses are given back below; one use too few would be fatal.
+    ASSERT_EQ(b->RefCount(), 2);
     EXPECT_EQ(PixelsOf(b), (Pixels{255, 0, 0, 255}));
 
     // Down to zero users and back: the same object with its pixels.
@@ -412,7 +413,7 @@ TEST(PngCodec, AcceptsTheSizeLimit)
     dirs.Write(0, "data/limit.png", MakePng(d));
     PngImageData img;
     ASSERT_TRUE(img.Open("data/limit.png"));
-    EXPECT_EQ(img.m_size, ivec2(kMaxImageSide, 1));
+    ASSERT_EQ(img.m_size, ivec2(kMaxImageSide, 1));
     EXPECT_EQ(img.GetData()[kMaxImageSide * 4 - 2], 77);
 }
 

@@ -43,8 +43,17 @@ protected:
     std::string Global(char const *name)
     {
         lua_getglobal(L, name);
-        std::string v = lua_isnil(L, -1) ? "nil" : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                                                        : lua_tostring(L, -1);
+        // A value without a text form (a table, a function) shows as its
+        // type, so a script gone wrong fails a comparison, not the binary.
+        std::string v;
+        if (lua_isnil(L, -1))
+            v = "nil";
+        else if (lua_isboolean(L, -1))
+            v = lua_toboolean(L, -1) ? "true" : "false";
+        else if (char const *text = lua_tostring(L, -1))
+            v = text;
+        else
+            v = std::string("<") + luaL_typename(L, -1) + ">";
         lua_pop(L, 1);
         return v;
     }

@@ -14,6 +14,7 @@
 #include "input/sdlinput.h"
 #include "logcapture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -44,13 +45,7 @@ public:
 class PadTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(10)); }
 
     ScriptedPads m_pads;
 };
@@ -99,6 +94,7 @@ TEST_F(PadTest, ButtonBitsToKeys)
     Ticker::RunGameTick();
     InputDevice *pad = InputDevice::FindDevice("Joystick1");
     ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->KeyCount(), 14);
 
     struct Row
     {
@@ -129,6 +125,7 @@ TEST_F(PadTest, SticksScaledWithYDown)
     new D3d9Input(&m_pads);
     InputDevice *pad = InputDevice::FindDevice("Joystick2");
     ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->AxisCount(), 4);
 
     struct Row
     {

@@ -14,6 +14,7 @@
 #include "imagefixtures.h"
 #include "scene.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -34,11 +35,7 @@ protected:
     {
         m_scene->ReleaseDefaultCamera();
         delete m_scene;
-        Ticker::Shutdown();
-        for (int i = 0; i < 4 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
+        EXPECT_TRUE(test::DrainGameTicks(4));
     }
 
     Scene *m_scene = nullptr;
@@ -74,10 +71,11 @@ TEST_F(SceneTest, TheTopOfTheStackIsTheCameraPushedLast)
     // reference stays with the scene.
     m_scene->PushCamera(b);
     m_scene->PushCamera(a);
-    EXPECT_EQ(a->RefCount(), 2);
+    // Each pop below gives a reference back; one too few would be fatal.
+    ASSERT_EQ(a->RefCount(), 2);
     EXPECT_EQ(m_scene->GetCameraCount(), 4);
     m_scene->PopCamera(a);
-    EXPECT_EQ(a->RefCount(), 1);
+    ASSERT_EQ(a->RefCount(), 1);
     EXPECT_EQ(m_scene->GetCamera(), b);
     EXPECT_EQ(m_scene->GetCameraCount(), 3);
 

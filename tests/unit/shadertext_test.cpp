@@ -227,6 +227,7 @@ TEST(ShaderAttribTest, MapKeyHashIsTheCrcOfTheEightLittleEndianBytes)
     attribs.Set(ShaderAttrib(VertexUsage::TexCoord, 0).Key(), 5);
     attribs.Set(key, 6);
     EXPECT_EQ(attribs.Count(), 2);
+    ASSERT_NE(attribs.Find(key), nullptr);
     EXPECT_EQ(*attribs.Find(key), 6);
 }
 

@@ -10,6 +10,7 @@
 #include "imagefixtures.h"
 #include "text.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -54,14 +55,7 @@ protected:
         m_dirs.Write(0, "fonts/seven.png", test::MakeRgbaPng(112, 112, std::vector<uint8_t>(112 * 112 * 4, 255)));
     }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 8 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(8)); }
 
     test::DataDirs m_dirs;
 };
@@ -96,6 +90,7 @@ TEST_F(TextTest, TwoTextsShareOneFontAndOneTileSetUntilBothAreGone)
     g_font_dict.RemoveSlot(slot);
     EXPECT_EQ(font->GetGlyphSize(), ivec2(7, 7));
     TileSet *glyphs = font->GetTileSet();
+    ASSERT_NE(glyphs, nullptr);
     EXPECT_STREQ(glyphs->GetName(), "<tileset> fonts/seven.png");
     EXPECT_EQ(glyphs->GetTileCount(), 256);
     EXPECT_EQ(glyphs->RefCount(), 1); // the font's
@@ -126,6 +121,7 @@ TEST_F(TextTest, AFontTakesTheTileSetAlreadySharedUnderItsPath)
     (void)t;
     int fslot = g_font_dict.MakeSlot("fonts/seven.png");
     Font *font = static_cast<Font *>(g_font_dict.GetEntity(fslot));
+    ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetTileSet(), mine);
     EXPECT_EQ(mine->RefCount(), 2);
     g_font_dict.RemoveSlot(fslot);

@@ -25,7 +25,8 @@ TEST(QueueTest, KeepsOrderAndWrapsItsRing)
         q.Push(i);
         EXPECT_EQ(q.Pop(), i);
     }
-    EXPECT_EQ(q.Count(), 0);
+    // A queue that is not empty here would block the filling below for good.
+    ASSERT_EQ(q.Count(), 0);
     EXPECT_EQ(q.Start(), 72); // 200 mod 128
 
     for (int i = 0; i < Queue::kCapacity; ++i) // fills across the wrap
@@ -82,6 +83,8 @@ TEST(QueueTest, The129thPushBlocksUntilASlotIsFreed)
         EXPECT_EQ(q.Pop(), 0);
     } // joins the producer
     EXPECT_TRUE(args.done.load());
+    // Popping more than the queue holds would block for good.
+    ASSERT_EQ(q.Count(), Queue::kCapacity);
     for (int i = 1; i <= Queue::kCapacity; ++i)
         EXPECT_EQ(q.Pop(), i);
 }

@@ -202,13 +202,15 @@ TEST_F(TickerTest, RefTakesOverTheAutoreleaseReference)
     EXPECT_EQ(a->RefCount(), 1);
     EXPECT_FALSE(a->IsAutoreleased());
     Ticker::Ref(a);
-    EXPECT_EQ(a->RefCount(), 2);
+    // Every reference counted here is given back below; an Unref too many
+    // would be fatal.
+    ASSERT_EQ(a->RefCount(), 2);
     EXPECT_EQ(Ticker::Unref(a), 1);
 
     // Shutdown only drops autorelease references: a stays owned.
     Ticker::RunGameTick();
     Ticker::Shutdown();
-    EXPECT_EQ(a->RefCount(), 1);
+    ASSERT_EQ(a->RefCount(), 1);
     Ticker::RunGameTick();
     EXPECT_FALSE(a->IsScheduled());
     EXPECT_EQ(Ticker::Unref(a), 0);

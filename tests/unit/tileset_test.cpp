@@ -12,6 +12,7 @@
 #include "printers.h"
 #include "texture.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 #include "tileset.h"
 
 using namespace qub;
@@ -26,14 +27,7 @@ protected:
 
     void SetUp() override { Ticker::ResetForTest(); }
 
-    void TearDown() override
-    {
-        Ticker::Shutdown();
-        for (int i = 0; i < 8 && Ticker::EntityCount(); ++i)
-            Ticker::RunGameTick();
-        ASSERT_EQ(Ticker::EntityCount(), 0);
-        Ticker::ResetForTest();
-    }
+    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(8)); }
 
     // A transparent RGBA picture of that size in the first data directory.
     std::string Picture(int w, int h)
@@ -72,7 +66,7 @@ TEST_F(TileSetTest, TilesAddressTheImageInTheTopLeftOfTheTexture)
     EXPECT_EQ(ts->AddTile(ibox2(0, 0, 20, 20)), 0);
     EXPECT_EQ(ts->AddTile(ibox2(140, 20, 160, 40)), 1);
     EXPECT_EQ(ts->AddTile(ibox2(0, 0, 15, 15)), 2);
-    EXPECT_EQ(ts->GetTileCount(), 3);
+    ASSERT_EQ(ts->GetTileCount(), 3);
     EXPECT_EQ(ts->GetTileTexRect(0), vec4(0.0f, 0.0f, 0.078125f, 0.3125f));
     EXPECT_EQ(ts->GetTileTexRect(1), vec4(0.546875f, 0.3125f, 0.625f, 0.625f));
     EXPECT_EQ(ts->GetTileSize(1), ivec2(20, 20));
@@ -109,11 +103,13 @@ TEST_F(TileSetTest, GridsAreCutRowByRowFromTheTopLeft)
     }
 
     TileSet *font = new TileSet(Picture(128, 128).c_str(), ivec2(0, 0), ivec2(16, 16));
+    ASSERT_EQ(font->GetTileCount(), 256);
     // 'A' is column 1 of row 4.
     EXPECT_EQ(font->GetTileTexRect(65), vec4(8 / 128.0f, 32 / 128.0f, 16 / 128.0f, 40 / 128.0f));
     EXPECT_EQ(font->GetTileTexRect(255), vec4(120 / 128.0f, 120 / 128.0f, 1.0f, 1.0f));
 
     TileSet *three = new TileSet(Picture(100, 50).c_str(), ivec2(0, 0), ivec2(0, 0));
+    ASSERT_EQ(three->GetTileCount(), 3);
     // 100 x 50 has a 128 x 64 texture.
     EXPECT_EQ(three->GetTileTexRect(2), vec4(0.5f, 0.0f, 0.75f, 0.5f));
 }
