@@ -42,11 +42,15 @@ void BM_EffectsFrame(benchmark::State &state)
     QUB_GL(Finish);
 
     std::vector<double> ms;
+    double gl_calls = 0, draws = 0;
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
+        Gl::NewFrame(); // the draw hooks may not be installed here
         Ticker::RunGameTick();
         Ticker::RunDrawTick();
+        gl_calls += Gl::Frame().m_calls;
+        draws += Gl::Frame().m_draws;
         QUB_GL(Finish);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
@@ -56,6 +60,9 @@ void BM_EffectsFrame(benchmark::State &state)
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    // What a frame asks of GL (its draw pass, from the GL door's record).
+    state.counters["gl_calls"] = gl_calls / (double)ms.size();
+    state.counters["draws"] = draws / (double)ms.size();
     EndEntities();
 }
 BENCHMARK(BM_EffectsFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@
 // excluded), fps (1000 / ms), and the median split of a scene frame: game
 // (moving the sprites), queue (their draw tick adding tiles), render (the
 // scene's CPU side: triangles, buffers, draw call) and gpu (waiting in
-// glFinish). Needs a display (make bench provides one).
+// glFinish), with gl_calls and draws, the GL calls and draw calls of a
+// scene frame's draw pass. Needs a display (make bench provides one).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,6 +137,7 @@ struct Swarm
 struct Split
 {
     std::vector<double> m_game, m_queue, m_render, m_gpu, m_frame;
+    std::vector<double> m_gl_calls, m_draws; // the GL door's frame record
 };
 
 Split *g_split = nullptr;
@@ -225,6 +227,8 @@ public:
         Clock::time_point t3 = Clock::now();
         if (split)
         {
+            split->m_gl_calls.push_back(Gl::Frame().m_calls);
+            split->m_draws.push_back(Gl::Frame().m_draws);
             split->m_game.push_back(Ms(t0, t1));
             split->m_gpu.push_back(Ms(t2, t3));
             split->m_frame.push_back(Ms(t0, t3));
@@ -391,6 +395,8 @@ void BM_SceneSprites(benchmark::State &state)
     state.counters["queue"] = Median(split.m_queue);
     state.counters["render"] = Median(split.m_render);
     state.counters["gpu"] = Median(split.m_gpu);
+    state.counters["gl_calls"] = Median(split.m_gl_calls);
+    state.counters["draws"] = Median(split.m_draws);
 }
 BENCHMARK(BM_SceneSprites)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(60)
     ->Unit(benchmark::kMillisecond);

@@ -22,6 +22,8 @@ void ReleaseSceneCamera()
 
 void Video::BeginDraw()
 {
+    // A new record of the frame's GL figures (gpu/gl.h).
+    Gl::NewFrame();
     // What the game thread let go of since the last frame.
     GpuRelease::Flush();
     if (g_scene)

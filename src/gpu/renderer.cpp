@@ -64,7 +64,7 @@ Renderer::Renderer(ivec2 size)
 {
     QUB_ASSERT(!Ticker::IsGameThread());
 
-    GLenum err = glewInit();
+    GLenum err = Gl::Init(); // glewInit, unless GL is the recorder
     if (err != GLEW_OK)
     {
         Log::Error("cannot initialise GLEW: %s\n", (char const *)glewGetErrorString(err));
@@ -109,6 +109,7 @@ void Renderer::SetViewport(ibox2 v)
 {
     if (v.A == m_viewport.A && v.B == m_viewport.B)
         return;
+    Gl::NoteStateChange();
     QUB_GL(Viewport, v.A.x, v.A.y, v.B.x - v.A.x, v.B.y - v.A.y);
     m_viewport = v;
 }
@@ -125,6 +126,7 @@ void Renderer::SetScissor(ibox2 s)
         return;
     if (!off && s.A == m_scissor.A && s.B == m_scissor.B)
         return;
+    Gl::NoteStateChange();
     if (off)
         QUB_GL(Disable, GL_SCISSOR_TEST);
     else
@@ -141,6 +143,7 @@ void Renderer::SetClearColor(vec4 c)
     // NaN never compares equal, so such a colour is sent every time.
     if (c == m_clear_color)
         return;
+    Gl::NoteStateChange();
     QUB_GL(ClearColor, c.x, c.y, c.z, c.w);
     m_clear_color = c;
 }
@@ -149,6 +152,7 @@ void Renderer::SetClearDepth(float d)
 {
     if (d == m_clear_depth)
         return;
+    Gl::NoteStateChange();
     QUB_GL(ClearDepth, d);
     m_clear_depth = d;
 }
@@ -157,6 +161,7 @@ void Renderer::SetAlphaFunc(AlphaFunc f, float v)
 {
     if (f == m_alpha_func && v == m_alpha_value)
         return;
+    Gl::NoteStateChange();
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(AlphaFunc, kCompare[code], v);
@@ -169,6 +174,7 @@ void Renderer::SetBlendFunc(BlendFunc s, BlendFunc d)
 {
     if (s == m_blend_src && d == m_blend_dst)
         return;
+    Gl::NoteStateChange();
     bool on = s != BlendFunc::Disabled;
     Switch(GL_BLEND, on);
     if (on)
@@ -181,6 +187,7 @@ void Renderer::SetDepthFunc(DepthFunc f)
 {
     if (f == m_depth_func)
         return;
+    Gl::NoteStateChange();
     int32_t code = (int32_t)f;
     if (IsComparison(code))
         QUB_GL(DepthFunc, kCompare[code]);
@@ -192,6 +199,7 @@ void Renderer::SetDepthMask(bool m)
 {
     if ((int32_t)m == m_depth_mask)
         return;
+    Gl::NoteStateChange();
     QUB_GL(DepthMask, m ? GL_TRUE : GL_FALSE);
     m_depth_mask = m;
 }
@@ -200,6 +208,7 @@ void Renderer::SetCullMode(CullMode c)
 {
     if (c == m_cull_mode)
         return;
+    Gl::NoteStateChange();
     switch (c)
     {
     case CullMode::None:
@@ -221,6 +230,7 @@ void Renderer::SetPolygonMode(PolygonMode p)
 {
     if (p == m_polygon_mode)
         return;
+    Gl::NoteStateChange();
     int32_t code = (int32_t)p;
     if (code >= 0 && code <= 2)
         QUB_GL(PolygonMode, GL_FRONT_AND_BACK, kPolygonModes[code]);

@@ -125,7 +125,7 @@ void VertexDeclaration::Bind(VertexBuffer *buffer, ShaderAttrib const *attribs)
         default:
             // Integer inputs need GL 3.0; older drivers get the values
             // converted to float.
-            if (glVertexAttribIPointer)
+            if (Gl::Provides(Gl::VertexAttribIPointer))
                 QUB_GL(VertexAttribIPointer, (GLuint)loc, components, type, l.m_stride, offset);
             else
                 QUB_GL(VertexAttribPointer, (GLuint)loc, components, type, GL_FALSE, l.m_stride, offset);

@@ -1,5 +1,6 @@
 // The game's two full-screen effects, checked on captured frames (saved
-// under <build>/test-frames/ for a person to look at).
+// under <build>/test-frames/ for a person to look at). What they ask of GL
+// is counted on the GL recorder in tests/unit/effects_test.cpp.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -11,8 +12,6 @@
 #include "fakeclock.h"
 #include "frames.h"
 #include "glcontext.h"
-#include "gpu/gl.h"
-#include "gpu/gpurelease.h"
 #include "starfield.h"
 #include "ticker.h"
 #include "tickerdrain.h"
@@ -194,12 +193,9 @@ TEST_F(EffectsTest, ExplosionsShareOneProgramAndDrawOverTheStars)
     first->m_position = vec3(-60, 0, 0);
     Frame(0.05f);
 
-    Gl::ResetCounts();
     Explosion *second = new Explosion(nullptr);
     second->m_position = vec3(60, 0, 0);
     Frame(0.05f);
-    EXPECT_EQ(Gl::Count(Gl::CompileShader), 0);
-    EXPECT_EQ(Gl::Count(Gl::GenBuffers), 1);
     EXPECT_NEAR(first->m_time, 0.1f, 1e-4f);
     EXPECT_NEAR(second->m_time, 0.05f, 1e-4f);
 
@@ -213,32 +209,6 @@ TEST_F(EffectsTest, ExplosionsShareOneProgramAndDrawOverTheStars)
                 ++orange;
         }
     EXPECT_GT(orange, 20);
-}
-
-TEST_F(EffectsTest, DyingEffectsHandTheirBuffersToTheDrawPass)
-{
-    new Explosion(nullptr); // dies before its first draw: no GPU objects
-    Starfield *drawn = new Starfield(nullptr);
-    (void)drawn;
-    Gl::ResetCounts();
-    Ticker::RunGameTick();
-    Ticker::Shutdown(); // before any draw tick: the explosion never draws
-    Ticker::RunGameTick();
-    Ticker::RunGameTick();
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    EXPECT_EQ(GpuRelease::PendingCount(), 0);
-
-    test::GlContext::ResetState();
-    new Starfield(nullptr);
-    Frame(0.05f);
-    Ticker::Shutdown();
-    Ticker::RunGameTick();
-    Ticker::RunGameTick();
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(GpuRelease::PendingCount(), 1);
-    Ticker::RunDrawTick();
-    EXPECT_EQ(GpuRelease::PendingCount(), 0);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
-// The render state cache against real GL: the defaults reach the driver,
-// and a setter called with the value in force issues no GL call at all.
+// The render state cache against real GL: the defaults reach the driver
+// whatever state it started in, and what the cache holds is what GL holds.
+// The calls each state takes, and those it saves, are counted on the GL
+// recorder in tests/unit/renderer_test.cpp.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <GL/glew.h>
 #include <functional>
 
 #include "glcontext.h"
-#include "gpu/gl.h"
 #include "gpu/renderer.h"
 
 using namespace qub;
@@ -50,7 +51,6 @@ TEST_F(RendererTest, DefaultsReachGlWhateverStateItStartedIn)
     glFrontFace(GL_CCW);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 
-    Gl::ResetCounts();
     Renderer r(GlContext::Size());
 
     GLint vp[4];
@@ -82,25 +82,6 @@ TEST_F(RendererTest, DefaultsReachGlWhateverStateItStartedIn)
     EXPECT_EQ(pm[1], GL_FILL);
     EXPECT_EQ(GetInt(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
 
-    // The calls, each once.
-    struct
-    {
-        Gl::Function f;
-        int n;
-    } const calls[] = {
-        {Gl::Viewport, 1}, {Gl::ClearColor, 1}, {Gl::ClearDepth, 1}, {Gl::AlphaFunc, 0},
-        {Gl::Disable, 1},  {Gl::Enable, 3},     {Gl::BlendFunc, 1},  {Gl::DepthFunc, 1},
-        {Gl::DepthMask, 1}, {Gl::CullFace, 1},  {Gl::FrontFace, 1},  {Gl::PolygonMode, 1},
-        {Gl::Hint, 1},
-    };
-    int total = 0;
-    for (auto const &c : calls)
-    {
-        EXPECT_EQ(Gl::Count(c.f), c.n) << Gl::Name(c.f);
-        total += c.n;
-    }
-    EXPECT_EQ(Gl::TotalCount(), total);
-
     EXPECT_EQ(r.GetViewport().B, ivec2(640, 480));
     EXPECT_EQ(r.GetClearColor(), vec4(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_EQ(r.GetAlphaFunc(), AlphaFunc::Disabled);
@@ -112,47 +93,31 @@ TEST_F(RendererTest, DefaultsReachGlWhateverStateItStartedIn)
     EXPECT_EQ(r.GetPolygonMode(), PolygonMode::Fill);
 }
 
-TEST_F(RendererTest, ZeroSizedViewportIsTheOneDefaultNotSent)
-{
-    Gl::ResetCounts();
-    Renderer r(ivec2(0, 0));
-    EXPECT_EQ(Gl::Count(Gl::Viewport), 0);
-    Renderer again(GlContext::Size());
-}
-
-TEST_F(RendererTest, UnchangedValuesIssueNothing)
+TEST_F(RendererTest, WhatTheCacheHoldsIsWhatGlHolds)
 {
     Renderer &r = *g_renderer;
-    struct Case
-    {
-        char const *what;
-        std::function<void()> set;
-    } const cases[] = {
-        {"viewport", [&] { r.SetViewport(ibox2(10, 20, 110, 220)); }},
-        {"clear colour", [&] { r.SetClearColor(vec4(0, 0, 0, 1)); }},
-        {"clear depth", [&] { r.SetClearDepth(0.25f); }},
-        {"alpha func", [&] { r.SetAlphaFunc(AlphaFunc::Greater, 0.5f); }},
-        {"blend func", [&] { r.SetBlendFunc(BlendFunc::One, BlendFunc::One); }},
-        {"blend off", [&] { r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One); }},
-        {"depth func", [&] { r.SetDepthFunc(DepthFunc::Always); }},
-        {"depth off", [&] { r.SetDepthFunc(DepthFunc::Disabled); }},
-        {"depth mask", [&] { r.SetDepthMask(false); }},
-        {"cull mode", [&] { r.SetCullMode(CullMode::CounterClockwise); }},
-        {"cull off", [&] { r.SetCullMode(CullMode::None); }},
-        {"polygon mode", [&] { r.SetPolygonMode(PolygonMode::Line); }},
-        {"polygon point", [&] { r.SetPolygonMode(PolygonMode::Point); }},
+    // Each setter twice: the second, unchanged, must not undo the first.
+    std::function<void()> const sets[] = {
+        [&] { r.SetViewport(ibox2(10, 20, 110, 220)); },
+        [&] { r.SetClearColor(vec4(0, 0, 0, 1)); },
+        [&] { r.SetClearDepth(0.25f); },
+        [&] { r.SetAlphaFunc(AlphaFunc::Greater, 0.5f); },
+        [&] { r.SetBlendFunc(BlendFunc::One, BlendFunc::One); },
+        [&] { r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One); },
+        [&] { r.SetDepthFunc(DepthFunc::Always); },
+        [&] { r.SetDepthFunc(DepthFunc::Disabled); },
+        [&] { r.SetDepthMask(false); },
+        [&] { r.SetCullMode(CullMode::CounterClockwise); },
+        [&] { r.SetCullMode(CullMode::None); },
+        [&] { r.SetPolygonMode(PolygonMode::Line); },
+        [&] { r.SetPolygonMode(PolygonMode::Point); },
     };
-    for (Case const &c : cases)
+    for (auto const &set : sets)
     {
-        Gl::ResetCounts();
-        c.set();
-        EXPECT_GT(Gl::TotalCount(), 0) << c.what;
-        Gl::ResetCounts();
-        c.set();
-        EXPECT_EQ(Gl::TotalCount(), 0) << c.what;
+        set();
+        set();
     }
 
-    // What the cache holds is what GL holds.
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[0], 10);
@@ -177,20 +142,10 @@ TEST_F(RendererTest, UnchangedValuesIssueNothing)
 TEST_F(RendererTest, BlendingOffKeepsBothCodes)
 {
     Renderer &r = *g_renderer;
-    Gl::ResetCounts();
     r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One);
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
-    EXPECT_EQ(Gl::TotalCount(), 1);
     EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::Disabled);
     EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::One);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-
-    Gl::ResetCounts();
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::Zero);
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
-    EXPECT_EQ(Gl::TotalCount(), 1);
 }
 
 TEST_F(RendererTest, OutOfRangeBlendCodesFallBackToOneZero)
@@ -208,55 +163,20 @@ TEST_F(RendererTest, AlphaValueChangeAndUnknownCodes)
 {
     Renderer &r = *g_renderer;
     r.SetAlphaFunc(AlphaFunc::Greater, 0.25f);
-    Gl::ResetCounts();
     r.SetAlphaFunc(AlphaFunc::Greater, 0.5f);
-    EXPECT_EQ(Gl::Count(Gl::AlphaFunc), 1);
     EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f);
 
-    // A code past the table switches the test on without a comparison.
+    // A code past the table switches the test on without a comparison: the
+    // reference value stays.
     r.SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
-    Gl::ResetCounts();
     r.SetAlphaFunc((AlphaFunc)9, 0.75f);
-    EXPECT_EQ(Gl::Count(Gl::AlphaFunc), 0);
-    EXPECT_EQ(Gl::Count(Gl::Enable), 1);
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f);
-
-    // Likewise for the depth test.
-    Gl::ResetCounts();
-    r.SetDepthFunc((DepthFunc)12);
-    EXPECT_EQ(Gl::Count(Gl::DepthFunc), 0);
-    EXPECT_EQ(Gl::Count(Gl::Enable), 1);
-
-    // Unknown cull and polygon modes are stored, not sent.
-    Gl::ResetCounts();
-    r.SetCullMode((CullMode)3);
-    r.SetPolygonMode((PolygonMode)5);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    EXPECT_EQ((int)r.GetCullMode(), 3);
-    EXPECT_EQ((int)r.GetPolygonMode(), 5);
-    r.SetCullMode(CullMode::Clockwise);
-    EXPECT_EQ(Gl::Count(Gl::FrontFace), 1);
-}
-
-TEST_F(RendererTest, NanClearColourIsSentEveryTime)
-{
-    vec4 nan(NAN, 0, 0, 1);
-    Gl::ResetCounts();
-    g_renderer->SetClearColor(nan);
-    g_renderer->SetClearColor(nan);
-    EXPECT_EQ(Gl::Count(Gl::ClearColor), 2);
 }
 
 TEST_F(RendererTest, ContextRestoresWhatItChanged)
 {
     Renderer &r = *g_renderer;
-    {
-        Gl::ResetCounts();
-        RenderContext nothing;
-    }
-    EXPECT_EQ(Gl::TotalCount(), 0);
-
     {
         RenderContext rc;
         rc.SetDepthFunc(DepthFunc::Always);
@@ -275,31 +195,18 @@ TEST_F(RendererTest, ContextRestoresWhatItChanged)
     EXPECT_EQ(r.GetAlphaFunc(), AlphaFunc::Disabled);
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_EQ(r.GetViewport().B, ivec2(640, 480));
-
-    // A context whose change was undone by hand restores through the cache:
-    // nothing left to send.
-    {
-        RenderContext rc;
-        rc.SetCullMode(CullMode::None);
-        r.SetCullMode(CullMode::Clockwise);
-        Gl::ResetCounts();
-    }
-    EXPECT_EQ(Gl::TotalCount(), 0);
 }
 
 TEST_F(RendererTest, ScissorStartsOffAndIsRestored)
 {
     Renderer &r = *g_renderer;
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    Gl::ResetCounts();
     r.SetScissor(ibox2(5, 5, 5, 9)); // empty: off, as it is
-    EXPECT_EQ(Gl::TotalCount(), 0);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     {
         RenderContext rc;
         rc.SetScissor(ibox2(10, 20, 110, 70));
         rc.SetScissor(ibox2(10, 20, 110, 70));
-        EXPECT_EQ(Gl::Count(Gl::Enable), 1);
-        EXPECT_EQ(Gl::Count(Gl::Scissor), 1);
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         GLint box[4] = {};
         glGetIntegerv(GL_SCISSOR_BOX, box);
@@ -308,10 +215,9 @@ TEST_F(RendererTest, ScissorStartsOffAndIsRestored)
         EXPECT_EQ(box[2], 100);
         EXPECT_EQ(box[3], 50);
         rc.SetScissor(ibox2(0, 0, 640, 480));
-        EXPECT_EQ(Gl::Count(Gl::Enable), 1) << "already on";
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     }
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
 }
 
 TEST_F(RendererTest, NestedContextsUnwindInReverseOrder)

@@ -1,8 +1,9 @@
-// The scene on GL, through the game's camera: batches and their draw calls,
-// layers across draw groups, the depth and alpha rules for see-through
-// texels, mirrored tiles surviving culling, the camera stack, lines, and
-// drawing after quitting began. Frames are saved under
-// <build>/test-frames/ for a person to look at.
+// The scene on GL, through the game's camera: what batches, layers across
+// draw groups, the depth and alpha rules for see-through texels, mirrored
+// tiles surviving culling, the camera stack, lines and drawing after
+// quitting began look like. Frames are saved under <build>/test-frames/ for
+// a person to look at. The draw calls these make, and those they don't, are
+// counted on the GL recorder in tests/unit/scenebatch_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,14 +79,6 @@ TEST_F(SceneDrawTest, EachRunOfOneTileSetIsOneDrawCallInListOrder)
     s->Add(m_sheet, kGreenTile, vec3(0, 0, 0));
     Frame();
 
-    test::GroupLog const &log = test::GroupLog::Get();
-    EXPECT_EQ(log.m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 4u);
-    EXPECT_EQ(log.m_draws[Entity::DRAWGROUP_DEFAULT], 3);
-    int draws = 0;
-    for (int n : log.m_draws)
-        draws += n;
-    EXPECT_EQ(draws, 3);
-
     FrameCapture f = test::CaptureFrame("scene-batches");
     EXPECT_TRUE(Near(At(f, Centre(-40, 0)), kRed)) << At(f, Centre(-40, 0));
     EXPECT_TRUE(Near(At(f, Centre(-20, 0)), kGreen)) << At(f, Centre(-20, 0));
@@ -97,27 +90,6 @@ TEST_F(SceneDrawTest, EachRunOfOneTileSetIsOneDrawCallInListOrder)
     EXPECT_TRUE(Near(At(f, tl + ivec2(31, 31)), kRed));
     EXPECT_TRUE(Near(At(f, tl + ivec2(-1, 0)), kBlack));
     EXPECT_TRUE(Near(At(f, tl + ivec2(0, 32)), kBlack));
-
-    // One tile set throughout: one call for all of it.
-    s->Clear();
-    for (int i = 0; i < 100; ++i)
-        s->Add(m_sheet, i % 2, vec3(-150.0f + 3 * (float)i, -50, 0));
-    Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
-}
-
-TEST_F(SceneDrawTest, AFlushWithNothingQueuedMakesNoGlCall)
-{
-    Frame(); // uploads
-    Gl::ResetCounts();
-    g_scene->Render();
-    EXPECT_EQ(Gl::TotalCount(), 0);
-
-    // A whole frame of idle groups: only the clear.
-    Gl::ResetCounts();
-    Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::TotalCount(), 1);
-    EXPECT_EQ(Gl::Count(Gl::Clear), 1);
 }
 
 TEST_F(SceneDrawTest, TilesOfATileSetNotYetUploadedCollapseToNothing)
@@ -127,9 +99,7 @@ TEST_F(SceneDrawTest, TilesOfATileSetNotYetUploadedCollapseToNothing)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     g_scene->AddTile(late, 0, vec3(0, 0, 0), vec2(4, 4));
-    Gl::ResetCounts();
     g_scene->Render();
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 1);
     FrameCapture f = FrameCapture::Read(test::GlContext::Size());
     EXPECT_TRUE(Near(At(f, Centre(0, 0)), kBlack));
     EXPECT_TRUE(Near(At(f, PixelOf(32, 32)), kBlack));
@@ -146,8 +116,6 @@ TEST_F(SceneDrawTest, EachDrawGroupIsALayerOverTheOnesBefore)
     below->Add(m_sheet, kRedTile, vec3(20, 0, 0));
     Frame();
 
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_HUD], 2);
     FrameCapture f = test::CaptureFrame("scene-layers");
     // Equal depth: the later layer wins.
     EXPECT_TRUE(Near(At(f, Centre(-40, 0)), kGreen)) << At(f, Centre(-40, 0));
@@ -249,13 +217,8 @@ TEST_F(SceneDrawTest, LinesAreDrawnInOneCallAndThenForgotten)
     Frame();
     g_scene->AddLine(vec3(-100, 0.25f, 0), vec3(100, 0.25f, 0), vec4(1, 0, 0, 1));
     g_scene->AddLine(vec3(-50.25f, -100, 0), vec3(-50.25f, 100, 0), vec4(0, 1, 0, 1));
-    Gl::ResetCounts();
     Ticker::RunDrawTick();
-    // Queued before the pass, drawn with the first group.
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_BEFORE], 1);
     EXPECT_EQ(g_scene->GetLines().Count(), 0);
-    // The line buffer goes at once.
-    EXPECT_EQ(Gl::Count(Gl::GenBuffers), Gl::Count(Gl::DeleteBuffers));
 
     FrameCapture f = test::CaptureFrame("scene-lines");
     auto red_near = [&](int x, int y) {
@@ -269,9 +232,11 @@ TEST_F(SceneDrawTest, LinesAreDrawnInOneCallAndThenForgotten)
     EXPECT_TRUE(Near(At(f, g), kGreen) || Near(At(f, g + ivec2(1, 0)), kGreen) ||
                 Near(At(f, g - ivec2(1, 0)), kGreen));
 
-    Gl::ResetCounts();
+    // Forgotten: the next frame shows none of them.
     Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
+    FrameCapture next = FrameCapture::Read(test::GlContext::Size());
+    for (int y = 238; y <= 240; ++y)
+        EXPECT_TRUE(Near(At(next, ivec2(PixelOf(60, 0).x, y)), kBlack)) << y;
 }
 
 TEST_F(SceneDrawTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
@@ -286,16 +251,13 @@ TEST_F(SceneDrawTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
     EXPECT_EQ(g_scene->GetDefaultCamera(), nullptr);
     EXPECT_EQ(g_scene->GetCamera(), m_camera);
     Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
+    EXPECT_TRUE(Near(At(FrameCapture::Read(test::GlContext::Size()), Centre(0, 0)), kRed));
 
-    // The game pops its camera when it goes; with none left the sprites
-    // still queue, and nothing is drawn through a camera that may be dying.
+    // The game pops its camera when it goes; with none left nothing is drawn
+    // through a camera that may be dying.
     g_scene->PopCamera(m_camera);
     m_camera = nullptr;
-    Gl::ResetCounts();
     Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 1u);
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
     EXPECT_TRUE(Near(At(FrameCapture::Read(test::GlContext::Size()), Centre(0, 0)), kBlack));
 
     // Everything dies without a poke: the scene's own camera went with the

@@ -1,5 +1,7 @@
-// Shaders on real GL: the version probe, the cache, what reaches the
-// compiler on each driver, attributes, uniforms and every failure line.
+// Shaders on real GL: the version probe, what reaches the compiler on each
+// driver, attributes, uniforms and every failure line. That the probe and
+// the cache save their calls is counted on the GL recorder in
+// tests/unit/shader_test.cpp.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "glcontext.h"
-#include "gpu/gl.h"
 #include "gpu/shader.h"
 #include "gpu/shadertext.h"
 #include "logcapture.h"
@@ -96,9 +97,7 @@ char const *const kTiles =
 TEST_F(ShaderTest, ProbeFindsTheDriversVersionOnce)
 {
     EXPECT_EQ(Shader::GetGlslVersion(), ExpectedVersion());
-    Gl::ResetCounts();
     EXPECT_EQ(Shader::GetGlslVersion(), ExpectedVersion());
-    EXPECT_EQ(Gl::TotalCount(), 0);
 }
 
 TEST_F(ShaderTest, A130SourceCompilesOnEveryDriver)
@@ -129,26 +128,6 @@ TEST_F(ShaderTest, A130SourceCompilesOnEveryDriver)
     }
     EXPECT_EQ(shader->GetVertexCrc(), Crc32(vert.c_str()));
     EXPECT_EQ(shader->GetFragmentCrc(), Crc32(frag.c_str()));
-}
-
-TEST_F(ShaderTest, SameStageTextsShareOneProgram)
-{
-    Shader *first = Shader::Create(kTiles);
-    Gl::ResetCounts();
-    EXPECT_EQ(Shader::Create(kTiles), first);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-
-    // Other sections do not count; the stage texts do.
-    std::string other = std::string(kTiles) + "[frag.hlsl]\nwhatever\n";
-    EXPECT_EQ(Shader::Create(other.c_str()), first);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-
-    std::string changed = kTiles;
-    changed.replace(changed.find("u_gain, float"), 6, "1.0   ");
-    Shader *second = Shader::Create(changed.c_str());
-    EXPECT_NE(second, first);
-    EXPECT_EQ(second->GetVertexCrc(), first->GetVertexCrc());
-    EXPECT_EQ(Gl::Count(Gl::CompileShader), 2);
 }
 
 TEST_F(ShaderTest, LongSourcesCompile)

@@ -1,7 +1,8 @@
 // Tile sets on GL: the upload in the first draw tick (what reaches the
 // texture, with and without the power-of-two copy), BlitTile's geometry
 // once ready, binding, and the texture of a dying tile set going back in
-// the next draw pass.
+// the next draw pass. The calls of the upload and of the release are
+// counted on the GL recorder in tests/unit/tileset_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,12 +56,8 @@ TEST_F(TileSetGlTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
     TileSet *ts = new TileSet("tileset-npot.png");
     ts->AddTile(ibox2(0, 0, 3, 2));
 
-    Gl::ResetCounts();
     Upload();
     ASSERT_TRUE(ts->IsReady());
-    EXPECT_EQ(Gl::Count(Gl::GenTextures), 1);
-    EXPECT_EQ(Gl::Count(Gl::TexImage2D), 1);
-    EXPECT_EQ(Gl::Count(Gl::TexParameteri), 2);
     EXPECT_EQ(image->RefCount(), uses);
     Texture const *t = ts->GetTexture();
     EXPECT_EQ(t->GetSize(), ivec2(4, 2));
@@ -78,10 +75,10 @@ TEST_F(TileSetGlTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
                                  0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0};
     EXPECT_EQ(Texels(t), want);
 
-    Gl::ResetCounts();
+    // Once only: the next frame leaves the texture as it is.
     Upload();
-    EXPECT_EQ(Gl::Count(Gl::TexImage2D), 0);
-    EXPECT_EQ(Gl::Count(Gl::GenTextures), 0);
+    EXPECT_EQ(ts->GetTexture(), t);
+    EXPECT_EQ(Texels(t), want);
 }
 
 TEST_F(TileSetGlTest, PowerOfTwoImagesArriveWhole)
@@ -213,17 +210,14 @@ TEST_F(TileSetGlTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
     GLuint name = ts->GetTexture()->GetName();
     ASSERT_TRUE(glIsTexture(name));
 
-    Gl::ResetCounts();
     Ticker::Shutdown();
     Ticker::RunGameTick(); // scheduled
     Ticker::RunGameTick(); // deleted, on the "game thread"
     EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(Gl::TotalCount(), 0);
     EXPECT_EQ(GpuRelease::PendingCount(), 1);
     EXPECT_TRUE(glIsTexture(name));
 
     Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::DeleteTextures), 1);
     EXPECT_FALSE(glIsTexture(name));
 }
 

@@ -1,5 +1,7 @@
 // Vertex buffers and declarations on real GL: the upload, the attribute
 // state SetStream leaves, drawing, and buffers that die on the game thread.
+// The calls each of these makes are checked on the GL recorder in
+// tests/unit/vertexbuffer_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "entity.h"
 #include "frames.h"
 #include "glcontext.h"
-#include "gpu/gl.h"
 #include "gpu/gpurelease.h"
 #include "gpu/shader.h"
 #include "gpu/vertexbuffer.h"
@@ -48,10 +49,7 @@ TEST_F(VertexBufferTest, UnlockUploadsTheMemoryCopy)
     ASSERT_NE(mem, nullptr);
     for (int i = 0; i < 16; ++i)
         mem[i] = (uint8_t)(i * 3);
-    Gl::ResetCounts();
     vb.Unlock();
-    EXPECT_EQ(Gl::Count(Gl::BufferData), 1);
-    EXPECT_EQ(Gl::TotalCount(), 3);
 
     uint8_t back[16] = {};
     glBindBuffer(GL_ARRAY_BUFFER, vb.GetVbo());
@@ -88,10 +86,8 @@ TEST_F(VertexBufferTest, InterleavedStreamSharesOneStrideAndTheLastLocation)
     // Both elements of the stream carry the colour's location...
     EXPECT_EQ(lines.GetElement(0).m_reg, (int)col);
     EXPECT_EQ(lines.GetElement(1).m_reg, (int)col);
-    // ...so Unbind disables that one location, once.
-    Gl::ResetCounts();
+    // ...so Unbind disables that one location.
     lines.Unbind();
-    EXPECT_EQ(Gl::Count(Gl::DisableVertexAttribArray), 1);
     EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
@@ -123,7 +119,6 @@ TEST_F(VertexBufferTest, ComponentTypesPickTheirPointerCall)
                                         {VertexType::Vec2, VertexUsage::Position}});
     VertexBuffer vb(16 * 3);
     vb.Unlock();
-    Gl::ResetCounts();
     decl.SetStream(&vb, ShaderAttrib(VertexUsage::Color, 0, 1), ShaderAttrib(VertexUsage::TexCoord, 0, 2),
                    ShaderAttrib(VertexUsage::Position, 0, 3),
                    // No location: found, but nothing pointed or enabled.
@@ -136,24 +131,20 @@ TEST_F(VertexBufferTest, ComponentTypesPickTheirPointerCall)
     EXPECT_EQ(AttribOffset(2), 4u);
     EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
     EXPECT_EQ(AttribOffset(3), 8u);
-    EXPECT_EQ(Gl::Count(Gl::EnableVertexAttribArray), 3);
+    for (GLuint loc : {1u, 2u, 3u})
+        EXPECT_EQ(AttribInt(loc, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << loc;
     // The integer entry point exists from GL 3.0 on; a 2.1 driver gets the
     // float one.
     if (glVertexAttribIPointer)
     {
-        EXPECT_EQ(Gl::Count(Gl::VertexAttribIPointer), 1);
-        EXPECT_EQ(Gl::Count(Gl::VertexAttribPointer), 2);
         EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_INTEGER), GL_TRUE);
     }
-    else
-    {
-        EXPECT_EQ(Gl::Count(Gl::VertexAttribIPointer), 0);
-        EXPECT_EQ(Gl::Count(Gl::VertexAttribPointer), 3);
-    }
-    // The last attribute set the stream's regs to "none": nothing to disable.
-    Gl::ResetCounts();
+    // The last attribute set the stream's regs to "none": Unbind leaves the
+    // arrays enabled.
     decl.Unbind();
-    EXPECT_EQ(Gl::Count(Gl::DisableVertexAttribArray), 0);
+    EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
+    for (GLuint loc : {1u, 2u, 3u})
+        glDisableVertexAttribArray(loc);
 }
 
 char const *const kFlat =
@@ -185,9 +176,7 @@ TEST_F(VertexBufferTest, DrawsTrianglesFromVertexZero)
     Ticker::RunDrawTick(); // cleared
     shader->Bind();
     decl.SetStream(&vb, shader->GetAttribLocation(VertexUsage::Position, 0));
-    Gl::ResetCounts();
     decl.Draw(PrimitiveType::Triangles, 2);
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 1);
     decl.Unbind();
     shader->Unbind();
 
@@ -212,17 +201,14 @@ TEST_F(VertexBufferTest, BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass)
     ASSERT_TRUE(glIsBuffer(vbo));
     Ticker::RunGameTick(); // inserted
 
-    Gl::ResetCounts();
     Ticker::Shutdown();
     Ticker::RunGameTick(); // scheduled
     Ticker::RunGameTick(); // deleted, on the "game thread"
     EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(Gl::Count(Gl::DeleteBuffers), 0);
     EXPECT_EQ(GpuRelease::PendingCount(), 1);
     EXPECT_TRUE(glIsBuffer(vbo));
 
     Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::DeleteBuffers), 1);
     EXPECT_EQ(GpuRelease::PendingCount(), 0);
     EXPECT_FALSE(glIsBuffer(vbo));
 }
@@ -235,11 +221,6 @@ TEST_F(VertexBufferTest, BufferDyingOnTheMainThreadIsFreedAtOnce)
     delete vb;
     EXPECT_EQ(GpuRelease::PendingCount(), 0);
     EXPECT_FALSE(glIsBuffer(vbo));
-
-    // An empty buffer has nothing to give back.
-    Gl::ResetCounts();
-    delete new VertexBuffer(0);
-    EXPECT_EQ(Gl::TotalCount(), 0);
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 //   --stats-from S  the closing figures cover the frames after S seconds
 //                   of game time only (--fixed)
 //
-// Figures go to standard error, one line each.
+// Figures go to standard error, one line each: times, and what a frame
+// asks of GL (the GL door's frame record, gpu/gl.h).
 #include <GL/glew.h>
 #include <SDL.h>
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "fakeclock.h"
 #include "game.h"
 #include "glcontext.h"
+#include "gpu/gl.h"
 #include "input/inputdevice.h"
 #include "log.h"
 #include "system.h"
@@ -45,6 +47,36 @@ namespace
 {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The GL figures of frames, one line: means a frame, and the busiest frame's
+// number of calls.
+void LogGl(char const *prefix, std::vector<Gl::FrameStats> const &frames, size_t from = 0)
+{
+    if (frames.size() <= from)
+        return;
+    double n = (double)(frames.size() - from);
+    double calls = 0, draws = 0, bufs_made = 0, bufs_gone = 0, texs_made = 0, texs_gone = 0, shaders = 0,
+           programs = 0, states = 0;
+    int max_calls = 0;
+    for (size_t i = from; i < frames.size(); ++i)
+    {
+        Gl::FrameStats const &f = frames[i];
+        calls += f.m_calls;
+        draws += f.m_draws;
+        bufs_made += f.m_buffers_created;
+        bufs_gone += f.m_buffers_deleted;
+        texs_made += f.m_textures_created;
+        texs_gone += f.m_textures_deleted;
+        shaders += f.m_shaders_created;
+        programs += f.m_programs_created;
+        states += f.m_state_changes;
+        max_calls = std::max(max_calls, f.m_calls);
+    }
+    Log::Debug("session: %sgl a frame: calls %.1f (max %d), draws %.1f, buffers created %.2f deleted %.2f, "
+               "textures created %.2f deleted %.2f, shaders %.2f, programs %.2f, state changes %.1f\n",
+               prefix, calls / n, max_calls, draws / n, bufs_made / n, bufs_gone / n, texs_made / n, texs_gone / n,
+               shaders / n, programs / n, states / n);
+}
 
 long RssKb()
 {
@@ -177,6 +209,7 @@ int main(int argc, char **argv)
     new Mark(4, 13, &g_marks.game_end, &g_marks.draw_end);
 
     std::vector<float> frame_ms, game_ms, draw_ms, finish_ms;
+    std::vector<Gl::FrameStats> gl_frames;
     Clock::time_point last_swap = Clock::now();
     double next_report = o.report;
     bool closing = false;
@@ -185,6 +218,8 @@ int main(int argc, char **argv)
     {
         Clock::time_point t0 = Clock::now();
         Ticker::TickFrame();
+        // The draw pass just run (it started the record).
+        Gl::FrameStats gl = Gl::Frame();
         Clock::time_point t1 = Clock::now();
         glFinish();
         Clock::time_point t2 = Clock::now();
@@ -202,6 +237,7 @@ int main(int argc, char **argv)
             // scene renders between groups, so that is inside).
             draw_ms.push_back((float)Ms(g_marks.draw_end - g_marks.draw_start));
             finish_ms.push_back((float)Ms(t2 - t1));
+            gl_frames.push_back(gl);
         }
         last_swap = t3;
         ++frame;
@@ -216,6 +252,8 @@ int main(int argc, char **argv)
                 std::sort(last.begin(), last.end());
                 Log::Debug("session: t=%.0f s entities=%d rss=%ld kB frame median=%.2f p99=%.2f ms\n",
                            gametime, Ticker::EntityCount(), RssKb(), last[n / 2], last[n * 99 / 100]);
+                String when = String::Printf("t=%.0f s ", gametime);
+                LogGl(when.C(), gl_frames, gl_frames.size() - n);
             }
         }
 
@@ -255,6 +293,7 @@ int main(int argc, char **argv)
     stats("game tick", game_ms);
     stats("draw tick", draw_ms);
     stats("gpu finish", finish_ms);
+    LogGl("", gl_frames);
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;

@@ -1,6 +1,6 @@
 // Texts and fonts without GL: the alignment offsets, and the sharing of one
 // font and one glyph tile set through the dictionaries, down to their
-// release. What texts queue on the scene is in tests/gl/text_test.cpp.
+// release. What texts queue on the scene is in textdraw_test.cpp.
 #include <gtest/gtest.h>
 
 #include <vector>

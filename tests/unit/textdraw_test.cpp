@@ -1,6 +1,6 @@
-// Texts on GL: where their glyphs are queued for each alignment (with the
-// real 8 x 8 font and a 7 x 7 one), which tiles they use, and that the
-// texts of one draw group share one batch.
+// Texts drawn, on the GL recorder: where their glyphs are queued for each
+// alignment (with the real 8 x 8 font and a 7 x 7 one), which tiles they
+// use, and that the texts of one draw group share one batch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "dict.h"
 #include "font.h"
 #include "printers.h"
-#include "scenetesting.h"
+#include "scenesupport.h"
 #include "text.h"
 
 using namespace qub;
@@ -17,14 +17,14 @@ using namespace qub;
 namespace
 {
 
-class TextDrawTest : public test::SceneGlTest
+class TextDrawTest : public test::SceneRecordedTest
 {
 protected:
-    TextDrawTest() : m_data("text-gl") {}
+    TextDrawTest() : m_data("text-unit") {}
 
     void SetUp() override
     {
-        test::SceneGlTest::SetUp();
+        test::SceneRecordedTest::SetUp();
         test::GroupLog::Install();
     }
 
@@ -97,8 +97,8 @@ TEST_F(TextDrawTest, AlignmentMovesTheFirstGlyph)
 
 TEST_F(TextDrawTest, SevenPixelGlyphsCentreRoundingTowardThePosition)
 {
-    m_data.Write("text-seven.png", test::Picture(112, 112, {{0, 0, 112, 112, 255, 255, 255, 255}}));
-    Text *t = new Text("abc", "text-seven.png");
+    m_data.Write("text-unit-seven.png", test::Picture(112, 112, {{0, 0, 112, 112, 255, 255, 255, 255}}));
+    Text *t = new Text("abc", "text-unit-seven.png");
     t->SetAlign(TextAlign::Center);
     t->SetPos(vec3(20, -5, 0));
     Frame();

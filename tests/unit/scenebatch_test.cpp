@@ -1,0 +1,237 @@
+// The scene's batches on the GL recorder, through the game's camera: one
+// draw call per run of one tile set, in list order; layers across draw
+// groups; flushes with nothing queued; lines; drawing after quitting
+// began. What the batches look like is in tests/gl/scene_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glrecording.h"
+#include "logcapture.h"
+#include "printers.h"
+#include "scenesupport.h"
+#include "texture.h"
+
+using namespace qub;
+
+namespace
+{
+
+enum
+{
+    kRedTile,
+    kGreenTile,
+};
+
+class SceneBatchTest : public test::SceneRecordedTest
+{
+protected:
+    SceneBatchTest() : m_data("scene-unit") {}
+
+    void SetUp() override
+    {
+        test::SceneRecordedTest::SetUp();
+        m_data.Write("scene-unit-sheet.png", test::Picture(32, 16, {
+                                                                  {0, 0, 16, 16, 255, 0, 0, 255},
+                                                                  {16, 0, 16, 16, 0, 255, 0, 255},
+                                                              }));
+        m_data.Write("scene-unit-blue.png", test::Picture(16, 16, {{0, 0, 16, 16, 0, 0, 255, 255}}));
+        m_sheet = new TileSet("scene-unit-sheet.png", ivec2(16, 16), ivec2(0, 0));
+        m_blue = new TileSet("scene-unit-blue.png", ivec2(16, 16), ivec2(0, 0));
+        test::GroupLog::Install();
+    }
+
+    // The vertex counts of the draw calls recorded since the last clear.
+    static std::vector<int> DrawnVertices()
+    {
+        std::vector<int> out;
+        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::DrawArrays))
+            out.push_back((int)c.Int(2));
+        return out;
+    }
+
+    // The textures bound since the last clear, in order.
+    static std::vector<int> BoundTextures()
+    {
+        std::vector<int> out;
+        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::BindTexture))
+            out.push_back((int)c.Int(1));
+        return out;
+    }
+
+    test::ProjectData m_data;
+    TileSet *m_sheet = nullptr;
+    TileSet *m_blue = nullptr;
+};
+
+TEST_F(SceneBatchTest, EachRunOfOneTileSetIsOneDrawCallInListOrder)
+{
+    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    s->Add(m_sheet, kRedTile, vec3(-40, 0, 0));
+    s->Add(m_sheet, kGreenTile, vec3(-20, 0, 0));
+    s->Add(m_blue, 0, vec3(0, 0, 0));
+    s->Add(m_sheet, kGreenTile, vec3(0, 0, 0));
+    Frame(); // uploads, then draws
+    Gl::Recorder::ClearCalls();
+    Frame();
+
+    test::GroupLog const &log = test::GroupLog::Get();
+    EXPECT_EQ(log.m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 4u);
+    EXPECT_EQ(log.m_draws[Entity::DRAWGROUP_DEFAULT], 3);
+    int draws = 0;
+    for (int n : log.m_draws)
+        draws += n;
+    EXPECT_EQ(draws, 3);
+    // Two tiles of the sheet, one blue, one of the sheet again: six
+    // vertices a tile, each batch with its own texture.
+    EXPECT_EQ(DrawnVertices(), (std::vector<int>{12, 6, 6}));
+    GLuint sheet = m_sheet->GetTexture()->GetName(), blue = m_blue->GetTexture()->GetName();
+    EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)sheet, (int)blue, (int)sheet}));
+
+    // One tile set throughout: one call for all of it.
+    s->Clear();
+    for (int i = 0; i < 100; ++i)
+        s->Add(m_sheet, i % 2, vec3(-150.0f + 3 * (float)i, -50, 0));
+    Gl::Recorder::ClearCalls();
+    Frame();
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
+    EXPECT_EQ(DrawnVertices(), std::vector<int>{600});
+}
+
+TEST_F(SceneBatchTest, ABatchSetsItsStateOnceAndPutsItBack)
+{
+    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    s->Add(m_sheet, kRedTile, vec3(0, 0, 0));
+    Frame();
+    Gl::Recorder::ClearCalls();
+    Frame();
+    std::vector<Gl::Function> f = test::RecordedFunctions();
+    // The depth and blend defaults already hold: only the alpha test changes,
+    // on before the batch and off after it.
+    std::vector<Gl::Function> const want = {
+        Gl::DeleteBuffers, Gl::DeleteBuffers, // last frame's two buffers
+        Gl::Clear,
+        Gl::AlphaFunc, Gl::Enable, // the alpha test
+        Gl::Enable,                // texturing
+        Gl::UseProgram, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::Uniform1i,
+        Gl::GenBuffers, Gl::GenBuffers,
+        Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer,
+        Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer,
+        Gl::Enable, Gl::BindTexture, Gl::Uniform2fv,
+        Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
+        Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
+        Gl::DrawArrays,
+        Gl::DisableVertexAttribArray, Gl::DisableVertexAttribArray, Gl::BindBuffer,
+        Gl::UseProgram, Gl::Disable, // program and texturing off
+        Gl::Disable,                 // the alpha test restored
+    };
+    EXPECT_EQ(f, want);
+}
+
+TEST_F(SceneBatchTest, AFlushWithNothingQueuedMakesNoGlCall)
+{
+    Frame(); // uploads
+    Gl::ResetCounts();
+    g_scene->Render();
+    EXPECT_EQ(Gl::TotalCount(), 0);
+
+    // A whole frame of idle groups: only the clear.
+    Gl::ResetCounts();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(Gl::TotalCount(), 1);
+    EXPECT_EQ(Gl::Count(Gl::Clear), 1);
+}
+
+TEST_F(SceneBatchTest, TilesOfATileSetNotYetUploadedStillMakeTheirDrawCall)
+{
+    m_data.Write("scene-unit-late.png", test::Picture(16, 16, {{0, 0, 16, 16, 255, 255, 255, 255}}));
+    TileSet *late = new TileSet("scene-unit-late.png", ivec2(16, 16), ivec2(0, 0));
+    g_scene->AddTile(late, 0, vec3(0, 0, 0), vec2(4, 4));
+    Gl::ResetCounts();
+    g_scene->Render();
+    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 1);
+    // No texture to bind yet.
+    EXPECT_EQ(Gl::Count(Gl::BindTexture), 0);
+}
+
+TEST_F(SceneBatchTest, EachDrawGroupIsALayerDrawnAfterTheOnesBefore)
+{
+    test::Sprites *below = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    test::Sprites *above = new test::Sprites(Entity::DRAWGROUP_HUD);
+    // Added first, drawn last.
+    above->Add(m_sheet, kGreenTile, vec3(-40, 0, 0));
+    above->Add(m_blue, 0, vec3(20, 0, -10));
+    below->Add(m_sheet, kRedTile, vec3(-40, 0, 0));
+    below->Add(m_sheet, kRedTile, vec3(20, 0, 0));
+    Frame();
+
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_HUD], 2);
+    Gl::Recorder::ClearCalls();
+    Frame();
+    EXPECT_EQ(DrawnVertices(), (std::vector<int>{12, 6, 6}));
+}
+
+TEST_F(SceneBatchTest, LinesAreDrawnInOneCallAndThenForgotten)
+{
+    Frame();
+    g_scene->AddLine(vec3(-100, 0.25f, 0), vec3(100, 0.25f, 0), vec4(1, 0, 0, 1));
+    g_scene->AddLine(vec3(-50.25f, -100, 0), vec3(-50.25f, 100, 0), vec4(0, 1, 0, 1));
+    Gl::ResetCounts();
+    Gl::Recorder::ClearCalls();
+    Ticker::RunDrawTick();
+    // Queued before the pass, drawn with the first group.
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_BEFORE], 1);
+    EXPECT_EQ(g_scene->GetLines().Count(), 0);
+    // The line buffer goes at once.
+    EXPECT_EQ(Gl::Count(Gl::GenBuffers), Gl::Count(Gl::DeleteBuffers));
+    std::vector<Gl::RecordedCall> made = test::RecordedCalls(Gl::GenBuffers);
+    std::vector<Gl::RecordedCall> gone = test::RecordedCalls(Gl::DeleteBuffers);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(made[0].m_names[0], gone[0].m_names[0]);
+    // Two lines, two vertices each.
+    std::vector<Gl::RecordedCall> draws = test::RecordedCalls(Gl::DrawArrays);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].Int(0), GL_LINES);
+    EXPECT_EQ(draws[0].Int(2), 4);
+
+    Gl::ResetCounts();
+    Ticker::RunDrawTick();
+    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
+}
+
+TEST_F(SceneBatchTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
+{
+    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    s->Add(m_sheet, kRedTile, vec3(0, 0, 0));
+    Ticker::Ref(s);
+    Frame();
+
+    test::LogCapture log;
+    Ticker::Shutdown();
+    EXPECT_EQ(g_scene->GetDefaultCamera(), nullptr);
+    EXPECT_EQ(g_scene->GetCamera(), m_camera);
+    Frame();
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
+
+    // The game pops its camera when it goes; with none left the sprites
+    // still queue, and nothing is drawn through a camera that may be dying.
+    g_scene->PopCamera(m_camera);
+    m_camera = nullptr;
+    Gl::ResetCounts();
+    Frame();
+    EXPECT_EQ(test::GroupLog::Get().m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 1u);
+    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
+
+    // Everything dies without a poke: the scene's own camera went with the
+    // others.
+    Ticker::Unref(s);
+    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
+        Frame();
+    EXPECT_EQ(Ticker::EntityCount(), 0);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+}
+
+} // namespace
