@@ -3,6 +3,7 @@
 #include "base/assert.h"
 #include "camera.h"
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "gpu/renderer.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
@@ -262,7 +263,8 @@ void Scene::RenderTiles()
         return;
 
     BatchState state;
-    QUB_GL(Enable, GL_TEXTURE_2D);
+    if (Gl::GetFeatures().m_texture2denable)
+        QUB_GL(Enable, GL_TEXTURE_2D);
 
     if (!m_tile_shader)
     {
@@ -317,7 +319,8 @@ void Scene::RenderTiles()
 
     m_tiles.Clear();
     m_tile_shader->Unbind();
-    QUB_GL(Disable, GL_TEXTURE_2D);
+    if (Gl::GetFeatures().m_texture2denable)
+        QUB_GL(Disable, GL_TEXTURE_2D);
 }
 
 void Scene::RenderLines()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "image/image.h"
 #include "texture.h"
 
@@ -114,7 +115,8 @@ void TileSet::Bind()
 {
     if (!IsReady())
         return;
-    QUB_GL(Enable, GL_TEXTURE_2D);
+    if (Gl::GetFeatures().m_texture2denable)
+        QUB_GL(Enable, GL_TEXTURE_2D);
     m_texture->Bind();
 }
 

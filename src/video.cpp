@@ -1,6 +1,7 @@
 #include "video.h"
 
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "gpu/gpurelease.h"
 #include "gpu/renderer.h"
 #include "scene.h"
@@ -48,7 +49,8 @@ void Video::Setup(ivec2 size)
 
     // Outside the cache; both agree with its defaults.
     QUB_GL(Enable, GL_CULL_FACE);
-    QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
+    if (Gl::GetFeatures().m_polygonmode)
+        QUB_GL(PolygonMode, GL_FRONT_AND_BACK, GL_FILL);
 
     InstallDrawHooks();
 }

@@ -4,6 +4,7 @@
 
 #include "base/assert.h"
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "log.h"
 #include "ticker.h"
 
@@ -102,7 +103,8 @@ Renderer::Renderer(ivec2 size)
     m_polygon_mode = PolygonMode::Point;
     SetPolygonMode(PolygonMode::Fill);
 
-    QUB_GL(Hint, GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    if (Gl::GetFeatures().m_hints)
+        QUB_GL(Hint, GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }
 
 void Renderer::SetViewport(ibox2 v)
@@ -162,10 +164,15 @@ void Renderer::SetAlphaFunc(AlphaFunc f, float v)
     if (f == m_alpha_func && v == m_alpha_value)
         return;
     Gl::NoteStateChange();
+    // Without the fixed-function test the shaders discard instead; the
+    // state is still kept, for them and for RenderContext.
     int32_t code = (int32_t)f;
-    if (IsComparison(code))
-        QUB_GL(AlphaFunc, kCompare[code], v);
-    Switch(GL_ALPHA_TEST, code != 0);
+    if (Gl::GetFeatures().m_alphatest)
+    {
+        if (IsComparison(code))
+            QUB_GL(AlphaFunc, kCompare[code], v);
+        Switch(GL_ALPHA_TEST, code != 0);
+    }
     m_alpha_func = f;
     m_alpha_value = v;
 }
@@ -232,7 +239,7 @@ void Renderer::SetPolygonMode(PolygonMode p)
         return;
     Gl::NoteStateChange();
     int32_t code = (int32_t)p;
-    if (code >= 0 && code <= 2)
+    if (code >= 0 && code <= 2 && Gl::GetFeatures().m_polygonmode)
         QUB_GL(PolygonMode, GL_FRONT_AND_BACK, kPolygonModes[code]);
     m_polygon_mode = p;
 }

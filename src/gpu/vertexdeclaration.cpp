@@ -4,6 +4,7 @@
 
 #include "base/assert.h"
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "gpu/vertexbuffer.h"
 #include "log.h"
 
@@ -125,7 +126,7 @@ void VertexDeclaration::Bind(VertexBuffer *buffer, ShaderAttrib const *attribs)
         default:
             // Integer inputs need GL 3.0; older drivers get the values
             // converted to float.
-            if (Gl::Provides(Gl::VertexAttribIPointer))
+            if (Gl::GetFeatures().m_integerattributes && Gl::Provides(Gl::VertexAttribIPointer))
                 QUB_GL(VertexAttribIPointer, (GLuint)loc, components, type, l.m_stride, offset);
             else
                 QUB_GL(VertexAttribPointer, (GLuint)loc, components, type, GL_FALSE, l.m_stride, offset);

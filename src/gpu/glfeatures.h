@@ -1,0 +1,32 @@
+// What of OpenGL the engine may use on this platform, beyond the core it
+// always uses (shaders, buffers, textures, blending, depth and culling).
+// Desktop GL 2.1 and later has all of it; OpenGL ES 2 / WebGL 1 has none of
+// the fixed-function pieces, and its shaders are GLSL ES. The renderer, the
+// scene and the vertex declarations ask here instead of testing the
+// platform; each platform's file (glfeatures_desktop.cpp) answers.
+//
+// Threads: a constant record, readable from any thread.
+#pragma once
+
+namespace qub::Gl
+{
+
+struct Features
+{
+    // glAlphaFunc and GL_ALPHA_TEST.
+    bool m_alphatest;
+    // glPolygonMode.
+    bool m_polygonmode;
+    // glHint.
+    bool m_hints;
+    // glEnable / glDisable of GL_TEXTURE_2D (fixed-function texturing).
+    bool m_texture2denable;
+    // glVertexAttribIPointer, when the driver has the entry point.
+    bool m_integerattributes;
+    // Shaders are GLSL ES ("#version 100") rather than desktop GLSL.
+    bool m_glsles;
+};
+
+Features const &GetFeatures();
+
+} // namespace qub::Gl
