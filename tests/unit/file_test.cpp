@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,16 +89,25 @@ TEST(File, ReadsWholeFile)
     EXPECT_EQ(f.ReadString().Count(), 0);
 }
 
-TEST(File, MissingFileOrDirectoryDoesNotOpen)
+TEST(File, OnlyRegularFilesOpen)
 {
-    // A directory would open on Linux and read as an empty file.
-    for (char const *path : {"/nonexistent/dir/file.lua", QUB_TEST_DATA_DIR, QUB_TEST_DATA_DIR "luadirs/bin/lua"})
+    // A directory would open on Linux and read as an empty file; a FIFO
+    // would block the opening thread until a writer came; a device reads
+    // for ever.
+    char dir[] = "/tmp/qub-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string fifo = std::string(dir) + "/init.lua";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (char const *path : {"/nonexistent/dir/file.lua", QUB_TEST_DATA_DIR, QUB_TEST_DATA_DIR "luadirs/bin/lua",
+                             fifo.c_str(), "/dev/zero"})
     {
         File f;
         EXPECT_FALSE(f.Open(path)) << path;
         EXPECT_FALSE(f.IsOpen()) << path;
         EXPECT_EQ(f.ReadString().Count(), 0) << path;
     }
+    unlink(fifo.c_str());
+    rmdir(dir);
 }
 
 TEST(File, CopiesShareTheStream)
