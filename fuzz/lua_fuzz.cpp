@@ -14,13 +14,11 @@
 //     Lua "not enough memory" error), since string.rep and friends would
 //     otherwise take gigabytes; and a budget of bytes allocated in all,
 //     since one instruction can copy a megabyte string;
-//   - no way out of either, nor off the machine: debug.sethook (would drop
-//     the hook), loadfile (reads standard input without a name),
-//     package.loadlib and require's file searchers (native libraries, and
-//     any path a script sets, /dev/stdin included) are removed, print
-//     discards its output, and load and loadstring take text only
-//     (precompiled chunks are not checked by Lua and can crash it by
-//     design). scripts/run-fuzz also gives the fuzzers /dev/null as input.
+//   - no way out of either: debug.sethook (would drop the hook), loadfile
+//     and require's data-directory searcher (uncharged reads) are removed
+//     and print discards its output. The engine itself already keeps
+//     scripts off native code and precompiled chunks. scripts/run-fuzz
+//     also gives the fuzzers /dev/null as input.
 // One thread, libFuzzer's, as the engine's Lua runs on its main thread.
 #include <cstdint>
 #include <cstdio>
@@ -100,20 +98,14 @@ int ChargedDofile(lua_State *L)
     return LuaHost::DoFileFromLua(L);
 }
 
-// The base library's load (upvalue 1), charged by the chunk's length and
-// held to mode "t". Whether an environment (argument 4) was given, even as
-// nil, is kept: load tells the two apart.
-int TextLoad(lua_State *L)
+// The engine's load (upvalue 1, which takes text chunks only), charged by
+// the chunk's length.
+int ChargedLoad(lua_State *L)
 {
     size_t len = 0;
     if (lua_type(L, 1) == LUA_TSTRING)
         lua_tolstring(L, 1, &len);
     Spend(L, 1 + (long)(len / kBytesPerInstruction));
-    int n = lua_gettop(L);
-    if (n < 3)
-        lua_settop(L, 3);
-    lua_pushliteral(L, "t");
-    lua_replace(L, 3);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -134,7 +126,7 @@ void Sandbox(lua_State *L)
     lua_pushcfunction(L, ChargedDofile);
     lua_setglobal(L, "dofile");
     lua_getglobal(L, "load");
-    lua_pushcclosure(L, TextLoad, 1);
+    lua_pushcclosure(L, ChargedLoad, 1);
     lua_setglobal(L, "load");
     if (luaL_dostring(L, kSandbox))
     {

@@ -1,11 +1,22 @@
 // The process's one Lua 5.2 interpreter and the running of scripts found
 // through the data directories. The state is made during static
 // initialisation (after the ticker, the profiler and the dictionaries) and
-// closed in static teardown. The io and os libraries are not opened; the
-// global "dofile" searches the data directories.
+// closed in static teardown.
+//
+// Scripts are the game's data, and are kept to it: the io and os libraries
+// are not opened; "dofile", "loadfile" and "require" search the data
+// directories only ("require 'a.b'" reads lua/a/b.lua; LUA_PATH,
+// LUA_CPATH and package.path are not used); no native code is loaded
+// (package.loadlib and the C searchers are gone) and chunks are text only.
+// A script gets at most kMemoryLimit bytes, and is stopped with an error
+// when the interrupt check (the shell's: the window was closed, or SIGTERM
+// or SIGINT arrived) says the program is quitting. A script that fails logs
+// its Lua error at Error level.
 //
 // Threads: main thread only, during start-up (no lock is taken).
 #pragma once
+
+#include <cstddef>
 
 #include "base/string.h"
 
@@ -25,8 +36,8 @@ public:
 
     // Runs the file named by stack argument 1: 0 done, 1 it failed to load
     // or to run, 7 (LUA_ERRFILE) no name given or no data directory holds
-    // it. Only the first directory that holds the file is tried. Pops one
-    // value (the error message after a failure, unlogged).
+    // it. Only the first directory that holds the file is tried. A failure
+    // logs "Lua file <name> failed: <message>". Pops one value.
     static int DoFile(lua_State *L);
 
     // The global "dofile" that scripts call: the chunk's results on success;
@@ -34,6 +45,15 @@ public:
     static int DoFileFromLua(lua_State *L);
 
     static lua_State *GetState();
+
+    // What the interpreter may hold in all: 64 MiB. Beyond it allocations
+    // fail with Lua's "not enough memory" error.
+    static constexpr size_t kMemoryLimit = 64u << 20;
+    static size_t MemoryInUse();
+
+    // Asked every 100 000 instructions while a script runs; true stops it.
+    using InterruptFn = bool (*)();
+    static void SetInterruptCheck(InterruptFn check);
 
 private:
     lua_State *m_state;

@@ -8,6 +8,7 @@
 #include "input/d3d9input.h"
 #include "input/sdlinput.h"
 #include "log.h"
+#include "luahost.h"
 #include "ticker.h"
 #include "video.h"
 
@@ -16,6 +17,17 @@ namespace qub
 
 namespace
 {
+
+// Asked by Lua's hook while the start-up script runs, before the main loop
+// reads events: a close of the window, or SIGTERM / SIGINT (which SDL turns
+// into the same event), stops a script that would not end. The event stays
+// queued for the SDL backend, which then shuts the ticker down as usual.
+bool QuitRequested()
+{
+    SDL_PumpEvents();
+    SDL_Event ev;
+    return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0;
+}
 
 int ViewportHeight()
 {
@@ -55,6 +67,7 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
     }
 
     SDL_WM_SetCaption(title, nullptr);
+    LuaHost::SetInterruptCheck(QuitRequested);
 
     Ticker::Setup(fps);
     Video::Setup(ivec2(video->w, video->h));
@@ -70,6 +83,10 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
     new SdlInput(video->w, video->h, desktop.x, desktop.y, hooks);
 }
 
-SdlApp::~SdlApp() { SDL_Quit(); }
+SdlApp::~SdlApp()
+{
+    LuaHost::SetInterruptCheck(nullptr);
+    SDL_Quit();
+}
 
 } // namespace qub

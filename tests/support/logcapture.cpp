@@ -49,6 +49,15 @@ int LogCapture::Count(std::string const &line) const
     return (int)std::count(g_lines.begin(), g_lines.end(), line);
 }
 
+std::string LogCapture::Text() const
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::string text;
+    for (std::string const &line : g_lines)
+        text += line;
+    return text;
+}
+
 void LogCapture::Clear()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -19,6 +19,8 @@ public:
     // Number of captured lines equal to `line`.
     int Count(std::string const &line) const;
     bool Has(std::string const &line) const { return Count(line) > 0; }
+    // Every line so far, joined: for failure messages.
+    std::string Text() const;
     void Clear();
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "logcapture.h"
 #include "luahost.h"
@@ -107,15 +109,18 @@ TEST_F(LuaTest, LibrariesOpenedAndIoOsAbsent)
     EXPECT_EQ(Global("reached"), "nil");
 }
 
-TEST_F(LuaTest, SyntaxAndRuntimeErrorsFailWithoutMessage)
+TEST_F(LuaTest, SyntaxAndRuntimeErrorsFailWithTheirMessage)
 {
     Clear("before_error");
     EXPECT_FALSE(ExecLua("lua/syntax.lua"));
     EXPECT_FALSE(ExecLua("lua/runtime.lua"));
     EXPECT_EQ(Global("before_error"), "true");
-    // Only the loading lines: the error text is dropped.
-    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{Loading("bin/lua/../../src/lua/syntax.lua"),
-                                                       Loading("bin/lua/../../src/lua/runtime.lua")}));
+    // The chunk is named after its text, as Lua names a string's chunk.
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{
+                  Loading("bin/lua/../../src/lua/syntax.lua"),
+                  "ERROR: Lua file lua/syntax.lua failed: [string \"x = = 1...\"]:1: unexpected symbol near '='\n",
+                  Loading("bin/lua/../../src/lua/runtime.lua"), "ERROR: Lua file lua/runtime.lua failed: boom\n"}));
 }
 
 TEST_F(LuaTest, RunnerStatusCodes)
@@ -197,6 +202,99 @@ TEST_F(LuaTest, NoDataDirectoryUsesTheBareName)
     System::ResetForTest();
     EXPECT_FALSE(ExecLua("lua/nowhere-at-all.lua"));
     EXPECT_TRUE(m_log.Has("ERROR: could not find Lua file lua/nowhere-at-all.lua\n"));
+}
+
+// require, load and loadfile reach the data directories and text only.
+TEST_F(LuaTest, ScriptsReachDataFilesAndTextChunksOnly)
+{
+    // A module where a script would have looked before: the working
+    // directory.
+    char dir[] = "/tmp/qub-lua-cwd-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string evil = std::string(dir) + "/evil.lua";
+    FILE *f = fopen(evil.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("evil_ran = true\nreturn {}\n", f);
+    fclose(f);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    Clear("evil_ran");
+    bool ran = ExecLua("lua/sandbox.lua");
+    EXPECT_EQ(chdir(here), 0);
+    unlink(evil.c_str());
+    rmdir(dir);
+    ASSERT_TRUE(ran) << m_log.Text();
+
+    struct Row
+    {
+        char const *global;
+        char const *want;
+    };
+    Row const rows[] = {
+        {"req_mod", "mod"},
+        {"req_again", "mod"},
+        {"mod_loads", "1"}, // require caches; loadfile's run counts in its own env
+        {"req_sub", "pkg.sub"},
+        {"req_evil_ok", "false"},
+        {"evil_ran", "nil"},
+        {"loadlib_type", "nil"},
+        {"searchers", "2"}, // preload and the data directories
+        {"cpath", ""},
+        {"bc_fn", "nil"},
+        {"bc_mode_fn", "nil"},
+        {"text_result", "42"},
+        {"ls_fn", "nil"},
+        {"lf_result", "pkg.sub"},
+        {"lf_missing", "nil"},
+        {"lf_err", "could not find Lua file lua/absent.lua"},
+        {"lf_noname", "false"},
+        {"lf_env", "1"},
+    };
+    for (Row const &r : rows)
+        EXPECT_EQ(Global(r.global), r.want) << r.global;
+    EXPECT_NE(Global("req_evil_err").find("no file lua/evil.lua in the data directories"), std::string::npos)
+        << Global("req_evil_err");
+    EXPECT_NE(Global("bc_err").find("attempt to load a binary chunk"), std::string::npos) << Global("bc_err");
+    // What package.path says is where require looks.
+    ExecLua("lua/init.lua");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), kRoot + "bin/lua/?.lua;" + kRoot + "bin/lua/../../src/lua/?.lua;" +
+                                                    kRoot + "project/lua/?.lua");
+    lua_pop(L, 2);
+}
+
+TEST_F(LuaTest, AScriptsMemoryIsBounded)
+{
+    Clear("hog_finished");
+    EXPECT_FALSE(ExecLua("lua/hog.lua"));
+    EXPECT_EQ(Global("hog_started"), "true");
+    EXPECT_EQ(Global("hog_finished"), "nil");
+    EXPECT_TRUE(m_log.Has("ERROR: Lua file lua/hog.lua failed: not enough memory\n")) << m_log.Text();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(LuaHost::MemoryInUse(), LuaHost::kMemoryLimit / 4);
+    // The interpreter is fine afterwards.
+    EXPECT_TRUE(ExecLua("lua/init.lua"));
+}
+
+TEST_F(LuaTest, AQuitRequestStopsARunawayScript)
+{
+    static int asked;
+    asked = 0;
+    LuaHost::SetInterruptCheck([] { return ++asked > 3; });
+    Clear("spin_started");
+    bool ran = ExecLua("lua/spin.lua");
+    LuaHost::SetInterruptCheck(nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Global("spin_started"), "true");
+    // The fourth look stops it; the script's pcall catches that error and
+    // the next instruction stops it again.
+    EXPECT_GE(asked, 4);
+    EXPECT_TRUE(m_log.Has("ERROR: Lua file lua/spin.lua failed: script stopped: the program is quitting\n"))
+        << m_log.Text();
+    // Without a quit request scripts run as before.
+    EXPECT_TRUE(ExecLua("lua/init.lua"));
 }
 
 TEST(LuaHostDeathTest, ErrorOutsideProtectedCallPanics)
