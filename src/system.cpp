@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "platform.h"
+#include "statics.h"
 
 namespace qub
 {
@@ -12,7 +13,10 @@ namespace qub
 namespace
 {
 
-Array<String> g_pathlist;
+Array<String> g_pathlist QUB_STATIC_INIT(QUB_INIT_PATHLIST);
+// Set when the program could not tell where it is: then a data file is
+// looked for nowhere rather than in the working directory.
+bool g_nobinarydir = false;
 
 char const kSep = Platform::PathSeparator();
 
@@ -26,7 +30,7 @@ String WithSep(String s)
 } // namespace
 
 void System::Init(int argc, char **argv, String const &projectdir,
-                  String const &solutiondir, String const &sourcesubdir)
+                  String const &solutiondir, String const &sourcesubdir, bool binaryknown)
 {
     Log::Debug("project dir: \u201c%s\u201d\n", projectdir.C());
     Log::Debug("solution dir: \u201c%s\u201d\n", solutiondir.C());
@@ -34,10 +38,14 @@ void System::Init(int argc, char **argv, String const &projectdir,
 
     String binarydir = ".";
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof(cwd)))
+    if (!binaryknown)
+        binarydir = "";
+    else if (getcwd(cwd, sizeof(cwd)))
         binarydir = cwd;
-    binarydir += kSep;
-    if (argc > 0 && argv[0])
+    if (binarydir.Count())
+        binarydir += kSep;
+    g_nobinarydir = !binaryknown;
+    if (binaryknown && argc > 0 && argv[0])
     {
         String arg0 = argv[0];
         int last = arg0.LastIndexOf(kSep);
@@ -47,11 +55,12 @@ void System::Init(int argc, char **argv, String const &projectdir,
 
     if (projectdir.Count() && solutiondir.Count())
     {
-        g_pathlist.Push(WithSep(binarydir));
+        if (binaryknown)
+            g_pathlist.Push(WithSep(binarydir));
         g_pathlist.Push(WithSep(solutiondir) + "../../src/");
         g_pathlist.Push(WithSep(projectdir));
     }
-    else
+    else if (binaryknown)
     {
         String first = WithSep(binarydir);
         int n = sourcesubdir.Count();
@@ -81,11 +90,15 @@ Array<String> System::GetPathList(String const &file)
     Array<String> ret;
     for (String const &dir : g_pathlist)
         ret.Push(dir + file);
-    if (!ret.Count())
+    if (!ret.Count() && !g_nobinarydir)
         ret.Push(file);
     return ret;
 }
 
-void System::ResetForTest() { g_pathlist.Clear(); }
+void System::ResetForTest()
+{
+    g_pathlist.Clear();
+    g_nobinarydir = false;
+}
 
 } // namespace qub

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "base/string.h"
 #include "brevandor.h"
+#include "log.h"
 #include "mainloop.h"
 #include "platform.h"
 #include "system.h"
@@ -21,17 +22,20 @@ int main(int argc, char **argv)
     // directory the user started the program in.
     char exe[4096];
     char *args[] = {exe, nullptr};
-    if (Platform::ExecutablePath(exe, sizeof(exe)))
+    bool known = Platform::ExecutablePath(exe, sizeof(exe));
+    if (known)
     {
         argv = args;
         argc = 1;
     }
+    else
+        Log::Warn("cannot tell where this program is: no data directory beside it\n");
 
     {
         String projectdir = QUB_PROJECT_DIR;
         String solutiondir = QUB_SOLUTION_DIR;
         String sourcesubdir = "";
-        System::Init(argc, argv, projectdir, solutiondir, sourcesubdir);
+        System::Init(argc, argv, projectdir, solutiondir, sourcesubdir, known);
     }
 
     Application app("Brevandor", ivec2(640, 480), 60.0f);

@@ -123,4 +123,22 @@ TEST_F(SystemTest, PathListHasOneCandidatePerDirectoryInOrder)
                                         "/p/data/font.png"}));
 }
 
+// A program that cannot tell where it is (no /proc) must not take its
+// data from wherever the user happened to start it.
+TEST_F(SystemTest, UnknownBinaryDirectoryLeavesTheWorkingDirectoryOut)
+{
+    char *argv[] = {const_cast<char *>("brevandor"), nullptr};
+    System::Init(1, argv, "/p/", "/s/", "", false);
+    EXPECT_EQ(Candidates("data/font.png"),
+              (std::vector<std::string>{"/s/../../src/data/font.png", "/p/data/font.png"}));
+
+    // An installed copy has no build directories: then nothing is searched,
+    // not even the bare name.
+    System::ResetForTest();
+    System::Init(1, argv, "", "", "", false);
+    EXPECT_EQ(Candidates("data/font.png"), std::vector<std::string>{});
+    for (std::string const &line : m_log.Lines())
+        EXPECT_EQ(line.find(Cwd()), std::string::npos) << line;
+}
+
 } // namespace
