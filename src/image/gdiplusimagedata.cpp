@@ -105,10 +105,8 @@ bool GdiPlusImageData::Open(char const *name)
     GdipGetImageWidth(bitmap, &width);
     GdipGetImageHeight(bitmap, &height);
     // Checked before the lock, which decodes every pixel.
-    if (width > (UINT)kMaxImageSide || height > (UINT)kMaxImageSide)
+    if (!ImageSizeAllowed(name, width, height))
     {
-        Log::Error("error loading %s: %u x %u pixels exceeds the limit of %d x %d\n", name, (unsigned)width,
-                   (unsigned)height, kMaxImageSide, kMaxImageSide);
         GdipDisposeImage(bitmap);
         return false;
     }

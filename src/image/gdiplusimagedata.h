@@ -3,8 +3,8 @@
 // into Rgba8 in place. GDI+ is started by every Open and never shut down.
 //
 // Besides GDI+'s own statuses, a file that is not a regular file logs
-// "error loading <path>: not a regular file", and a picture larger than
-// kMaxImageSide on a side is refused before its pixels are decoded.
+// "error loading <path>: not a regular file", and a picture beyond the
+// size limits (ImageSizeAllowed) is refused before its pixels are decoded.
 //
 // Used through Image::Create, on whichever thread is ticking; an instance
 // is never shared between threads.

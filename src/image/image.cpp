@@ -3,6 +3,7 @@
 #include "base/assert.h"
 #include "base/map.h"
 #include "base/string.h"
+#include "log.h"
 
 namespace qub
 {
@@ -36,6 +37,23 @@ namespace
 constinit ImageCache g_cache;
 
 } // namespace
+
+bool ImageSizeAllowed(char const *path, long long width, long long height)
+{
+    if (width > kMaxImageSide || height > kMaxImageSide)
+    {
+        Log::Error("error loading %s: %lld x %lld pixels exceeds the limit of %d x %d\n", path, width, height,
+                   kMaxImageSide, kMaxImageSide);
+        return false;
+    }
+    if (width * height * 4 > kMaxImageBytes)
+    {
+        Log::Error("error loading %s: %lld x %lld pixels would take %lld MiB, more than the %lld MiB allowed\n",
+                   path, width, height, (width * height * 4) >> 20, kMaxImageBytes >> 20);
+        return false;
+    }
+    return true;
+}
 
 int BytesPerPixel(PixelFormat format)
 {

@@ -29,10 +29,18 @@ enum class PixelFormat : int32_t
 
 int BytesPerPixel(PixelFormat format);
 
-// Codecs refuse pictures larger than this on either side: a hostile header
-// must not make the program allocate gigabytes (16384 x 16384 Rgba8 is
-// already 1 GiB).
+// Codecs refuse pictures larger than this on either side, or whose Rgba8
+// pixels would take more than kMaxImageBytes (64 MiB, a 4096 x 4096
+// picture): a tiny hostile file must not make the program allocate
+// gigabytes and stall while it decodes (a 32 KB PNG can claim 16384 x
+// 16384, 1 GiB).
 constexpr int kMaxImageSide = 16384;
+constexpr long long kMaxImageBytes = 64ll << 20;
+
+// Whether a codec may decode a picture of that claimed size; if not, logs
+// "error loading <path>: ..." with the reason. Codecs ask before they
+// allocate or decode.
+bool ImageSizeAllowed(char const *path, long long width, long long height);
 
 // Base of the codecs. Rows run from top to bottom and are tightly packed:
 // pixel (x, y) is at (y * width + x) * bytes per pixel from GetData().

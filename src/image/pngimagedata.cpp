@@ -28,6 +28,12 @@ bool HasPngExtension(char const *path)
         && (path[n - 2] | 0x20) == 'n' && (path[n - 1] | 0x20) == 'g';
 }
 
+// libpng says only "Read Error" when the file ends early.
+char const *Reason(png_image const &png, FILE *f)
+{
+    return feof(f) ? "truncated file (it ends before its picture does)" : png.message;
+}
+
 } // namespace
 
 PngImageData::~PngImageData() { Close(); }
@@ -74,16 +80,14 @@ bool PngImageData::OpenPath(char const *path)
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_stdio(&png, f))
     {
-        Log::Error("error loading %s: %s\n", path, png.message);
+        Log::Error("error loading %s: %s\n", path, Reason(png, f));
         png_image_free(&png);
         fclose(f);
         return false;
     }
 
-    if (png.width > (png_uint_32)kMaxImageSide || png.height > (png_uint_32)kMaxImageSide)
+    if (!ImageSizeAllowed(path, png.width, png.height))
     {
-        Log::Error("error loading %s: %u x %u pixels exceeds the limit of %d x %d\n",
-                   path, (unsigned)png.width, (unsigned)png.height, kMaxImageSide, kMaxImageSide);
         png_image_free(&png);
         fclose(f);
         return false;
@@ -104,7 +108,7 @@ bool PngImageData::OpenPath(char const *path)
 
     if (!png_image_finish_read(&png, nullptr, pixels, 0, nullptr))
     {
-        Log::Error("error loading %s: %s\n", path, png.message);
+        Log::Error("error loading %s: %s\n", path, Reason(png, f));
         png_image_free(&png);
         free(pixels);
         fclose(f);

@@ -137,12 +137,8 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
         Log::Error("error loading %s: damaged header\n", path);
         return nullptr;
     }
-    if (h.width > kMaxImageSide || h.height > kMaxImageSide)
-    {
-        Log::Error("error loading %s: %lld x %lld pixels exceeds the limit of %d x %d\n",
-                   path, h.width, h.height, kMaxImageSide, kMaxImageSide);
+    if (!ImageSizeAllowed(path, h.width, h.height))
         return nullptr;
-    }
     if (h.truncated)
     {
         Log::Error("error loading %s: truncated file\n", path);
@@ -167,10 +163,8 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
         return nullptr;
     }
     // The header and the loader may disagree on a damaged file.
-    if (surface->w > kMaxImageSide || surface->h > kMaxImageSide)
+    if (!ImageSizeAllowed(path, surface->w, surface->h))
     {
-        Log::Error("error loading %s: %d x %d pixels exceeds the limit of %d x %d\n",
-                   path, surface->w, surface->h, kMaxImageSide, kMaxImageSide);
         SDL_FreeSurface(surface);
         return nullptr;
     }

@@ -342,7 +342,8 @@ TEST(PngCodec, RefusesHostileFiles)
     std::vector<HostileCase> cases = {
         {"text under a .png name", "just some text, long enough\n", "not a PNG file"},
         {"empty file", "", "not a PNG file"},
-        {"signature only", kPngSignature, "Read Error"},
+        {"signature only", kPngSignature, "truncated file (it ends before its picture does)"},
+        {"cut in its image data", MakePng(Rgba2x2()).substr(0, 50), "truncated file (it ends before its picture does)"},
         {"IHDR CRC wrong", badcrc, "IHDR: CRC error"},
         {"no image data", good.substr(0, 33) + PngChunk("IEND", ""), "IEND: out of place"},
         {"corrupt deflate data", badzlib, "IDAT: invalid block type"},
@@ -352,6 +353,11 @@ TEST(PngCodec, RefusesHostileFiles)
         {"enormous", LyingHeader(100000, 100000), "100000 x 100000 pixels exceeds the limit of 16384 x 16384"},
         {"one column too wide", LyingHeader(16385, 1), "16385 x 1 pixels exceeds the limit of 16384 x 16384"},
         {"one row too tall", LyingHeader(1, 16385), "1 x 16385 pixels exceeds the limit of 16384 x 16384"},
+        // A 1-bit picture of 16384 x 16384 compresses to about 32 KB.
+        {"decodes to 1 GiB", LyingHeader(16384, 16384),
+         "16384 x 16384 pixels would take 1024 MiB, more than the 64 MiB allowed"},
+        {"one column over the budget", LyingHeader(4097, 4096),
+         "4097 x 4096 pixels would take 64 MiB, more than the 64 MiB allowed"},
         {"beyond libpng's own limit", LyingHeader(0x7FFFFFFF, 0x7FFFFFFF), "Invalid IHDR data"},
     };
 
@@ -497,6 +503,9 @@ TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
         {"tall top-down BMP", "data/tall.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03").replace(22, 4, Bytes("\x60\x79\xfe\xff", 4)),
          "1 x 100000 pixels exceeds the limit of 16384 x 16384"},
         {"cut BMP header", "data/cut.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03").substr(0, 20), "damaged header"},
+        {"BMP over the budget", "data/big.bmp",
+         MakeBmp(1, 1, 24, "\x01\x02\x03").replace(18, 8, Bytes("\x00\x20\x00\x00\x00\x20\x00\x00", 8)),
+         "8192 x 8192 pixels would take 256 MiB, more than the 64 MiB allowed"},
         {"huge TGA", "data/huge.tga", MakeTga(65535, 65535, ""), "65535 x 65535 pixels exceeds the limit of 16384 x 16384"},
         {"huge JPEG", "data/huge.jpg", sof, "65000 x 65000 pixels exceeds the limit of 16384 x 16384"},
         {"JPEG without a frame", "data/empty.jpg", Bytes("\xff\xd8\xff\xd9", 4), "damaged header"},
@@ -569,7 +578,7 @@ TEST(ImageChain, HostileFilesEndAsTheTestPattern)
         {"data/chain-text.png", "<html>not found</html>\n", "not a PNG file", "not a BMP, JPEG or TGA file"},
         {"data/chain-huge.png", LyingHeader(100000, 100000), "100000 x 100000 pixels exceeds the limit of 16384 x 16384"},
         {"data/chain-wide.png", LyingHeader(16385, 1), "16385 x 1 pixels exceeds the limit of 16384 x 16384"},
-        {"data/chain-cut.png", MakePng(Rgba2x2()).substr(0, 50), "Read Error"},
+        {"data/chain-cut.png", MakePng(Rgba2x2()).substr(0, 50), "truncated file (it ends before its picture does)"},
     };
     DataDirs dirs("chainhostile");
     for (Case const &c : cases)
