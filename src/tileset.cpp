@@ -5,6 +5,7 @@
 #include "gpu/gl.h"
 #include "gpu/glfeatures.h"
 #include "image/image.h"
+#include "log.h"
 #include "texture.h"
 
 namespace qub
@@ -89,6 +90,20 @@ void TileSet::TickDraw(float seconds)
     PixelFormat format = m_image->GetFormat();
     int b = format == PixelFormat::Rgb8 ? 3 : format == PixelFormat::R8 ? 1 : 4;
     ivec2 t = m_texture_size, s = m_image_size;
+    char const *path = m_name.C() + strlen("<tileset> ");
+
+    // The driver would refuse it anyway, and quietly: say so, and draw
+    // nothing of this set rather than a texture the tiles do not fit.
+    GLint most = 0;
+    QUB_GL(GetIntegerv, GL_MAX_TEXTURE_SIZE, &most);
+    if (t.x > most || t.y > most)
+    {
+        Log::Error("cannot make a texture of %s: %d x %d texels, more than this driver's %d\n", path, t.x, t.y,
+                   (int)most);
+        Image::Destroy(m_image);
+        m_image = nullptr;
+        return;
+    }
 
     uint8_t const *pixels = m_image->GetData();
     uint8_t *copy = nullptr;
@@ -105,6 +120,8 @@ void TileSet::TickDraw(float seconds)
 
     m_texture = new Texture(t, format);
     m_texture->Upload(pixels);
+    if (GLenum error = QUB_GL(GetError); error != GL_NO_ERROR)
+        Log::Error("error 0x%04x uploading the texture of %s\n", (unsigned)error, path);
 
     delete[] copy;
     Image::Destroy(m_image);

@@ -52,6 +52,8 @@ public:
     // Left, top, right, bottom in texture coordinates.
     vec4 GetTileTexRect(int id) const;
     // Uploaded and ready to draw.
+    // False until the first draw tick has uploaded the texture, and for
+    // good when the driver cannot hold it.
     bool IsReady() const { return !m_image && m_texture; }
     Texture const *GetTexture() const { return m_texture; }
 

@@ -37,7 +37,7 @@ namespace qub::Gl
     X(GenTextures) X(BindTexture) X(TexParameteri) X(TexImage2D) X(DeleteTextures)       \
     X(EnableVertexAttribArray) X(DisableVertexAttribArray) X(VertexAttribPointer)        \
     X(VertexAttribIPointer) X(DrawArrays)                                                \
-    X(ReadBuffer) X(ReadPixels) X(PixelStorei) X(Finish)
+    X(ReadBuffer) X(ReadPixels) X(PixelStorei) X(Finish) X(GetIntegerv) X(GetError)
 
 enum Function
 {

@@ -26,6 +26,8 @@ struct State
     Array<Object> m_objects; // name n at n - 1
     GLuint m_buffers = 0, m_textures = 0;
     bool m_integer_attribs = true;
+    GLint m_max_texture_size = 16384;
+    GLenum m_error = GL_NO_ERROR;
 };
 
 State &Rec()
@@ -267,6 +269,19 @@ void Answer(Tag<ReadPixels>, RecordedCall &, GLint, GLint, GLsizei w, GLsizei h,
         memset(pixels, 0, (size_t)w * (size_t)h * 4);
 }
 
+void Answer(Tag<GetIntegerv>, RecordedCall &, GLenum what, GLint *out)
+{
+    *out = what == GL_MAX_TEXTURE_SIZE ? Rec().m_max_texture_size : 0;
+}
+
+// One error, given once, as GL gives each error once.
+GLenum Answer(Tag<GetError>, RecordedCall &)
+{
+    GLenum e = Rec().m_error;
+    Rec().m_error = GL_NO_ERROR;
+    return e;
+}
+
 // One stand-in per function: record, then answer.
 template <Function f, typename Signature>
 struct StandIn;
@@ -311,5 +326,9 @@ Array<RecordedCall> const &Recorder::Calls() { return Rec().m_calls; }
 void Recorder::ClearCalls() { Rec().m_calls.Clear(); }
 
 void Recorder::SetIntegerAttribs(bool present) { Rec().m_integer_attribs = present; }
+
+void Recorder::SetMaxTextureSize(int texels) { Rec().m_max_texture_size = texels; }
+
+void Recorder::SetNextError(GLenum error) { Rec().m_error = error; }
 
 } // namespace qub::Gl

@@ -13,7 +13,9 @@
 //     numbered alike; any other name is at -1;
 //   - glReadPixels of RGBA bytes gives transparent black;
 //   - every entry point is there, glVertexAttribIPointer included, unless a
-//     test pretends otherwise (SetIntegerAttribs).
+//     test pretends otherwise (SetIntegerAttribs);
+//   - GL_MAX_TEXTURE_SIZE is 16384 and glGetError finds no error, unless a
+//     test sets them (SetMaxTextureSize, SetNextError).
 //
 // GLEW is not initialised: Gl::Init answers GLEW_OK.
 //
@@ -57,6 +59,10 @@ public:
 
     // Whether glVertexAttribIPointer (GL 3.0) is there; true unless set.
     static void SetIntegerAttribs(bool present);
+    // GL_MAX_TEXTURE_SIZE; 16384 unless set.
+    static void SetMaxTextureSize(int texels);
+    // What the next glGetError reports (once); none unless set.
+    static void SetNextError(GLenum error);
 };
 
 // The backend itself, for Gl::Use.

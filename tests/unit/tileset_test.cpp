@@ -5,13 +5,16 @@
 // geometry are in tests/gl/tileset_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "glrecording.h"
 #include "gpu/gl.h"
+#include "gpu/glrecorder.h"
 #include "gpu/gpurelease.h"
 #include "image/image.h"
 #include "imagefixtures.h"
+#include "logcapture.h"
 #include "printers.h"
 #include "texture.h"
 #include "ticker.h"
@@ -283,6 +286,37 @@ TEST_F(TileSetUploadTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].m_names.Count(), 1);
     EXPECT_EQ(gone[0].m_names[0], name);
+}
+
+// What the driver cannot hold is said, with the file's name, and not sent.
+TEST_F(TileSetUploadTest, TexturesBeyondTheDriversLimitAreRefusedAndErrorsSaid)
+{
+    m_dirs.Write(0, "upload-wide.png", test::MakeRgbaPng(100, 20, std::vector<uint8_t>(100 * 20 * 4, 0)));
+    m_dirs.Write(0, "upload-fails.png", test::MakeRgbaPng(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0)));
+    TileSet *wide = new TileSet("upload-wide.png");
+    TileSet *fails = new TileSet("upload-fails.png");
+    ASSERT_NO_FATAL_FAILURE(Ticker::RunGameTick());
+
+    test::LogCapture log;
+    Gl::Recorder::SetMaxTextureSize(64);
+    Gl::ResetCounts();
+    Gl::Recorder::SetNextError(GL_OUT_OF_MEMORY);
+    Ticker::RunDrawTick();
+    Gl::Recorder::SetMaxTextureSize(16384);
+
+    EXPECT_FALSE(wide->IsReady());
+    EXPECT_EQ(wide->GetTexture(), nullptr);
+    EXPECT_TRUE(fails->IsReady());
+    EXPECT_EQ(Gl::Count(Gl::TexImage2D), 1);
+    std::vector<std::string> errors;
+    for (std::string const &line : log.Lines())
+        if (line.rfind("ERROR: ", 0) == 0)
+            errors.push_back(line);
+    std::sort(errors.begin(), errors.end()); // the two sets tick in no set order
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "ERROR: cannot make a texture of upload-wide.png: 128 x 32 texels, more than this "
+                          "driver's 64\n",
+                          "ERROR: error 0x0505 uploading the texture of upload-fails.png\n"}));
 }
 
 } // namespace
