@@ -34,6 +34,12 @@ bool DebuggerAttached();
 // Breaks into an attached debugger; does nothing without one.
 void DebugBreak();
 
+// Opens the null device onto any of the standard streams (input, output,
+// error) that the program was started without, so that no file it opens
+// later (the X connection, a data file) takes their numbers and receives
+// log lines. Call first thing in main.
+void EnsureStandardStreams();
+
 // The directory separator: '/' on POSIX systems, '\\' on Windows.
 char PathSeparator();
 

@@ -105,6 +105,18 @@ void DebugBreak()
         raise(SIGTRAP);
 }
 
+void EnsureStandardStreams()
+{
+    // In order, so the open takes exactly the missing number.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+        {
+            int got = open("/dev/null", fd ? O_WRONLY : O_RDONLY);
+            if (got >= 0 && got != fd)
+                close(got);
+        }
+}
+
 char PathSeparator() { return '/'; }
 
 bool ExecutablePath(char *buffer, size_t size)

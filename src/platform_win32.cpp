@@ -90,6 +90,10 @@ void DebugBreak()
         ::DebugBreak();
 }
 
+// The log goes to the debugger, and SDL's entry wrapper gives the program
+// its own standard output and error files.
+void EnsureStandardStreams() {}
+
 char PathSeparator() { return '\\'; }
 
 bool ExecutablePath(char *buffer, size_t size)

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 #include <cstdlib>
 
+#include "base/string.h"
+#include "displayguard.h"
 #include "gpu/renderer.h"
 #include "input/d3d9input.h"
 #include "input/sdlinput.h"
@@ -39,17 +41,22 @@ int ViewportHeight()
 
 SdlApp::SdlApp(char const *title, ivec2 size, float fps)
 {
+    if (!DisplayGuard::Available())
+        exit(1);
+
     bool audio = true;
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0)
     {
-        // Machines without a sound device still run the game, silently.
-        Log::Warn("cannot initialise SDL audio, going on without sound: %s\n", SDL_GetError());
-        audio = false;
+        // Tell which half failed: video alone decides whether we can go on.
+        String both = SDL_GetError();
         if (SDL_Init(SDL_INIT_VIDEO) < 0)
         {
             Log::Error("cannot initialise SDL: %s\n", SDL_GetError());
             exit(1);
         }
+        // Machines without a sound device still run the game, silently.
+        Log::Warn("cannot initialise SDL audio, going on without sound: %s\n", both.C());
+        audio = false;
     }
 
     SDL_VideoInfo const *info = SDL_GetVideoInfo();
@@ -66,6 +73,7 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
         exit(1);
     }
 
+    DisplayGuard::Install();
     SDL_WM_SetCaption(title, nullptr);
     LuaHost::SetInterruptCheck(QuitRequested);
 

@@ -18,6 +18,8 @@ using namespace qub;
 
 int main(int argc, char **argv)
 {
+    Platform::EnsureStandardStreams();
+
     // Data is found next to the real executable, never relative to the
     // directory the user started the program in.
     char exe[4096];

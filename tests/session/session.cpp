@@ -36,6 +36,7 @@
 #include "gpu/gl.h"
 #include "input/inputdevice.h"
 #include "log.h"
+#include "platform.h"
 #include "system.h"
 #include "ticker.h"
 #include "xcapture.h"
@@ -166,6 +167,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    Platform::EnsureStandardStreams();
     Options o;
     for (int i = 1; i < argc; ++i)
     {

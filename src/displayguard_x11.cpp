@@ -1,0 +1,61 @@
+#include "displayguard.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "log.h"
+
+namespace qub
+{
+
+namespace
+{
+
+// Xlib ends the process when this returns, so it must not: nothing of the
+// run can be saved (the game thread is mid-frame), only said.
+int LostConnection(Display *)
+{
+    Log::Error("lost the connection to the X display\n");
+    _exit(1);
+}
+
+int ProtocolError(Display *display, XErrorEvent *event)
+{
+    char text[256] = "";
+    XGetErrorText(display, event->error_code, text, sizeof(text));
+    Log::Error("X error on request %d: %s; the window is gone\n", (int)event->request_code, text);
+    _exit(1);
+}
+
+} // namespace
+
+bool DisplayGuard::Available()
+{
+    char const *driver = getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && strcmp(driver, "x11"))
+        return true;
+    char const *name = getenv("DISPLAY");
+    if (!name || !*name)
+    {
+        Log::Error("cannot open an X display: DISPLAY is not set\n");
+        return false;
+    }
+    Display *display = XOpenDisplay(name);
+    if (!display)
+    {
+        Log::Error("cannot open the X display \"%s\"\n", name);
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
+void DisplayGuard::Install()
+{
+    XSetIOErrorHandler(LostConnection);
+    XSetErrorHandler(ProtocolError);
+}
+
+} // namespace qub
