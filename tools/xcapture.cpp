@@ -27,6 +27,16 @@ int IgnoreError(Display *, XErrorEvent *)
     return 0;
 }
 
+// One colour channel of a pixel, scaled to 0..255 whatever its width: a
+// 16-bit visual has 5 or 6 bits a channel, where full white reads 31 or 63.
+uint8_t Channel(unsigned long pixel, unsigned long mask, int shift)
+{
+    unsigned long most = mask >> shift;
+    if (!most)
+        return 0;
+    return (uint8_t)(((pixel & mask) >> shift) * 255 / most);
+}
+
 Display *Open()
 {
     XSetErrorHandler(IgnoreError);
@@ -101,9 +111,9 @@ bool Capture(unsigned long window, Shot &shot)
                 {
                     unsigned long px = XGetPixel(img, x, y);
                     uint8_t *p = &shot.rgba[((size_t)y * attr.width + x) * 4];
-                    p[0] = (uint8_t)((px & img->red_mask) >> rs);
-                    p[1] = (uint8_t)((px & img->green_mask) >> gs);
-                    p[2] = (uint8_t)((px & img->blue_mask) >> bs);
+                    p[0] = Channel(px, img->red_mask, rs);
+                    p[1] = Channel(px, img->green_mask, gs);
+                    p[2] = Channel(px, img->blue_mask, bs);
                     p[3] = 255;
                 }
             XDestroyImage(img);
