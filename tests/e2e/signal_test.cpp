@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "gameprocess.h"
 #include "xcapture.h"
 
 namespace
@@ -40,6 +41,7 @@ TEST(GameBinary, QuitsCleanlyOnTerminationSignals)
         pid_t pid = fork();
         if (pid == 0)
         {
+            qub::test::ResetSignals();
             dup2(fd, 2);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);

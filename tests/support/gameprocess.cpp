@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,7 +39,21 @@ void Xdotool(std::vector<std::string> const &args)
 
 } // namespace
 
+void ResetSignals()
+{
+    for (int sig = 1; sig < NSIG; ++sig)
+        signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 GameProcess::GameProcess(std::string const &binary, std::vector<std::string> const &env)
+  : GameProcess(binary, Launch{env, {}, "", false})
+{
+}
+
+GameProcess::GameProcess(std::string const &binary, Launch const &launch)
 {
     char tmpl[] = "/tmp/brevandor-e2e-XXXXXX";
     int fd = mkstemp(tmpl);
@@ -46,11 +61,22 @@ GameProcess::GameProcess(std::string const &binary, std::vector<std::string> con
     m_pid = fork();
     if (m_pid == 0)
     {
-        for (auto const &e : env)
+        ResetSignals();
+        for (auto const &e : launch.env)
             putenv(const_cast<char *>(e.c_str()));
-        dup2(fd, 2);
+        for (auto const &name : launch.unset)
+            unsetenv(name.c_str());
+        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+            _exit(126);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        if (launch.closed_stderr)
+            close(2);
+        else
+            dup2(fd, 2);
+        close(fd);
+        if (null > 2)
+            close(null);
         execl(binary.c_str(), binary.c_str(), (char *)nullptr);
         _exit(127);
     }
@@ -127,9 +153,11 @@ bool GameProcess::Running()
     if (m_pid <= 0 || m_status >= 0)
         return false;
     int status;
-    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    rusage usage = {};
+    pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
     if (r == m_pid)
     {
+        m_peak_kb = usage.ru_maxrss;
         m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
     }

@@ -11,11 +11,24 @@
 namespace qub::test
 {
 
+// How to start the game, beyond its binary.
+struct Launch
+{
+    std::vector<std::string> env;   // extra entries, "NAME=value"
+    std::vector<std::string> unset; // names taken out of the environment
+    std::string cwd;                // empty: the test's working directory
+    bool closed_stderr = false;     // started with descriptor 2 closed
+};
+
 class GameProcess
 {
 public:
-    // Starts `binary` with extra environment entries ("NAME=value").
+    // Starts `binary` with extra environment entries ("NAME=value"). The
+    // child starts with default signal dispositions and no blocked signal,
+    // whatever the test runner left it (a runner started with `cmd &`
+    // ignores SIGINT, and SDL leaves an ignored signal alone).
     explicit GameProcess(std::string const &binary, std::vector<std::string> const &env = {});
+    GameProcess(std::string const &binary, Launch const &launch);
     // Kills the game if it still runs.
     ~GameProcess();
 
@@ -32,7 +45,10 @@ public:
     int Close(double seconds = 20.0);
     int Wait(double seconds);
     bool Running();
+    int Pid() const { return m_pid; }
     std::string Stderr() const;
+    // The child's peak resident memory in KiB, once it has ended.
+    long PeakKb() const { return m_peak_kb; }
 
     static void Sleep(double seconds);
 
@@ -41,6 +57,10 @@ private:
     unsigned long m_window = 0;
     std::string m_stderr_path;
     int m_status = -1;
+    long m_peak_kb = 0;
 };
+
+// Puts a child of a test back to default signal handling before exec.
+void ResetSignals();
 
 } // namespace qub::test
