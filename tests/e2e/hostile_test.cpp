@@ -32,6 +32,14 @@ namespace
 
 constexpr double kPrompt = 5.0; // seconds a case may take to end
 
+// Peak memory of the game as a player runs it: a sanitizer's shadow memory
+// and quarantine would be measured too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kPeakLimitKb = 0;
+#else
+constexpr long kPeakLimitKb = 300 * 1024;
+#endif
+
 // A scratch folder holding a copy of the game.
 class GameDir
 {
@@ -217,7 +225,10 @@ TEST(Hostile, AScriptThatAllocatesWithoutEndFailsAndTheGameGoesOn)
     GameProcess::Sleep(0.5);
     EXPECT_EQ(game.Close(kPrompt), 0) << game.Stderr();
     EXPECT_TRUE(Has(game.Stderr(), "ERROR: Lua file lua/init.lua failed: not enough memory\n")) << game.Stderr();
-    EXPECT_LT(game.PeakKb(), 300 * 1024);
+    if (kPeakLimitKb)
+    {
+        EXPECT_LT(game.PeakKb(), kPeakLimitKb);
+    }
 }
 
 TEST(Hostile, FifosAsTheScriptOrTheSheetAreRefusedWithoutBlocking)
@@ -265,7 +276,10 @@ TEST(Hostile, APngBombIsRefusedBeforeItIsDecoded)
     EXPECT_TRUE(Has(err, "ERROR: error loading " + dir.Path("data/tiles.png") +
                              ": 16384 x 16384 pixels would take 1024 MiB, more than the 64 MiB allowed\n"))
         << err;
-    EXPECT_LT(game.PeakKb(), 300 * 1024);
+    if (kPeakLimitKb)
+    {
+        EXPECT_LT(game.PeakKb(), kPeakLimitKb);
+    }
 }
 
 TEST(Hostile, ScriptsCannotReachOutsideTheDataDirectories)
