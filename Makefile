@@ -60,5 +60,12 @@ fuzz: deps
 	@cmake --build build/fuzz -j$(JOBS) --target qub_fuzzers
 	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
+# The Windows cross-build's toolchain, Wine and static libraries, the
+# libraries built once per build folder: see scripts/build-windows-deps.
+.PHONY: windows-deps
+windows-deps: deps
+	@scripts/install-deps-windows
+	@scripts/build-windows-deps build/windows/deps
+
 clean:
 	rm -rf build
