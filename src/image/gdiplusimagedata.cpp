@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <gdiplus.h>
+#include <objbase.h>
 
 #include "base/array.h"
 #include "base/string.h"
+#include "image/imageheader.h"
 #include "log.h"
 #include "platform.h"
 #include "system.h"
@@ -32,30 +35,47 @@ constinit ImageLoader g_loader = {OpenImageData<GdiPlusImageData>, 100, nullptr}
 // is no news while the data directories are searched.
 constexpr Status kNotThere = InvalidParameter;
 
-// The wide path GDI+ wants; our paths are UTF-8, as the executable's own is.
-bool Widen(char const *path, Array<wchar_t> &wide)
-{
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide.Resize(n + 1);
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.Data(), n) > 0;
-}
-
-// Refuses what is not a regular file before GDI+ opens it: GDI+ would block
-// on a pipe as fopen does.
-bool IsRegularFile(char const *path)
+// The file's bytes in a stream of their own: GDI+ keeps a file it opened
+// itself open (and locked) for as long as the bitmap lives, which for a
+// cached image is the whole run, and would block on a pipe. Null when the
+// file is not there (said nothing) or not readable (said why).
+IStream *ReadFile(char const *path)
 {
     Platform::OpenError why;
-    FILE *f = Platform::OpenDataFile(path, true, &why);
-    if (f)
+    int error;
+    FILE *f = Platform::OpenDataFile(path, true, &why, &error);
+    if (!f)
     {
-        fclose(f);
-        return true;
+        if (why == Platform::OpenError::NotRegular)
+            Log::Error("error loading %s: not a regular file\n", path);
+        else if (why == Platform::OpenError::Failed)
+            Log::Error("error loading %s: %s\n", path, strerror(error));
+        return nullptr;
     }
-    if (why == Platform::OpenError::NotRegular)
-        Log::Error("error loading %s: not a regular file\n", path);
-    return false;
+    long long size = fseek(f, 0, SEEK_END) == 0 ? (long long)ftell(f) : -1;
+    rewind(f);
+    // No picture within the size limits takes more, compressed.
+    if (size < 0 || size > kMaxImageBytes)
+    {
+        Log::Error("error loading %s: %lld bytes is more than an image may take\n", path, size);
+        fclose(f);
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)(size ? size : 1));
+    void *bytes = block ? GlobalLock(block) : nullptr;
+    bool read = bytes && fread(bytes, 1, (size_t)size, f) == (size_t)size;
+    if (bytes)
+        GlobalUnlock(block);
+    fclose(f);
+    IStream *stream = nullptr;
+    if (!read || CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK)
+    {
+        Log::Error("error loading %s: could not read it\n", path);
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    return stream;
 }
 
 } // namespace
@@ -75,39 +95,48 @@ bool GdiPlusImageData::Open(char const *name)
     }
 
     GpBitmap *bitmap = nullptr;
+    IStream *stream = nullptr;
+    String where;
     Array<String> paths = System::GetPathList(name);
     for (String const &path : paths)
     {
-        if (!IsRegularFile(path.C()))
+        // The claimed size first: GDI+ may decode the whole picture as it
+        // opens it.
+        ImageHeader header = ReadImageHeader(path.C());
+        if (header.sized && !ImageSizeAllowed(path.C(), header.width, header.height))
             continue;
-        Array<wchar_t> wide;
-        if (!Widen(path.C(), wide))
-        {
-            Log::Error("invalid image name %s\n", path.C());
+        stream = ReadFile(path.C());
+        if (!stream)
             continue;
-        }
-        s = GdipCreateBitmapFromFile(wide.Data(), &bitmap);
+        s = GdipCreateBitmapFromStream(stream, &bitmap);
         if (s == Ok)
+        {
+            where = path;
             break;
+        }
         if (s != kNotThere)
             Log::Error("error %d loading %s\n", (int)s, path.C());
         if (bitmap)
             GdipDisposeImage(bitmap);
         bitmap = nullptr;
+        stream->Release();
+        stream = nullptr;
     }
     if (!bitmap)
     {
         Log::Error("could not load %s\n", name);
         return false;
     }
+    m_stream = stream;
 
     UINT width = 0, height = 0;
     GdipGetImageWidth(bitmap, &width);
     GdipGetImageHeight(bitmap, &height);
     // Checked before the lock, which decodes every pixel.
-    if (!ImageSizeAllowed(name, width, height))
+    m_bitmap = bitmap;
+    if (!ImageSizeAllowed(where.C(), width, height))
     {
-        GdipDisposeImage(bitmap);
+        Close();
         return false;
     }
     m_size = ivec2((int)width, (int)height);
@@ -115,16 +144,19 @@ bool GdiPlusImageData::Open(char const *name)
 
     GpRect rect(0, 0, (INT)width, (INT)height);
     if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeRead, PixelFormat32bppARGB,
-                           (BitmapData *)(void *)&m_bdata) != Ok
-        || m_bdata.m_stride != (int32_t)width * 4)
+                           (BitmapData *)(void *)&m_bdata) != Ok)
     {
         Log::Error("could not lock bits in %s\n", name);
-        GdipDisposeImage(bitmap);
-        m_bdata = {};
+        Close();
         return false;
     }
-    m_bitmap = bitmap;
     m_locked = true;
+    if (m_bdata.m_stride != (int32_t)width * 4)
+    {
+        Log::Error("could not lock bits in %s\n", name);
+        Close();
+        return false;
+    }
 
     // B, G, R, A to R, G, B, A.
     uint8_t *p = (uint8_t *)m_bdata.m_scan0;
@@ -145,6 +177,9 @@ bool GdiPlusImageData::Close()
             GdipBitmapUnlockBits((GpBitmap *)m_bitmap, (BitmapData *)(void *)&m_bdata);
         GdipDisposeImage((GpBitmap *)m_bitmap);
     }
+    if (m_stream)
+        ((IStream *)m_stream)->Release();
+    m_stream = nullptr;
     m_bitmap = nullptr;
     m_locked = false;
     m_bdata = {};

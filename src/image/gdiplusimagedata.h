@@ -2,7 +2,9 @@
 // decodes (PNG, JPEG, BMP, GIF, TIFF...), locked as 32-bit ARGB and turned
 // into Rgba8 in place. GDI+ is started by every Open and never shut down.
 //
-// Besides GDI+'s own statuses, a file that is not a regular file logs
+// The file is read through the engine's data-file opener into memory and
+// decoded from there, so GDI+ neither locks it for the run nor blocks on a
+// pipe. Besides GDI+'s own statuses, a file that is not a regular file logs
 // "error loading <path>: not a regular file", and a picture beyond the
 // size limits (ImageSizeAllowed) is refused before its pixels are decoded.
 //
@@ -26,8 +28,10 @@ public:
     bool Close() override;
     uint8_t *GetData() override;
 
-    // GDI+'s bitmap (a GpBitmap), null while closed.
+    // GDI+'s bitmap (a GpBitmap), null while closed, and the stream of the
+    // file's bytes it decodes from (an IStream).
     void *m_bitmap = nullptr;
+    void *m_stream = nullptr;
     // GDI+'s bitmap-data record, filled by the lock: width, height, stride,
     // pixel format, the first row, a reserved word.
     struct BitsRecord

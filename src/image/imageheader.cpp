@@ -62,6 +62,18 @@ bool EndsWithTga(char const *path)
         && (path[n - 2] | 0x20) == 'g' && (path[n - 1] | 0x20) == 'a';
 }
 
+// The IHDR chunk comes first: its width and height, big-endian.
+void ReadPngSize(Reader &r, ImageHeader &h)
+{
+    unsigned char type[4];
+    unsigned long w, ht;
+    if (!r.Bytes(12, type, 4) || memcmp(type, "IHDR", 4) || !r.U32(16, true, w) || !r.U32(20, true, ht))
+        return;
+    h.width = (long long)w;
+    h.height = (long long)ht;
+    h.sized = true;
+}
+
 void ReadBmpSize(Reader &r, ImageHeader &h)
 {
     unsigned long hsize;
@@ -173,7 +185,10 @@ ImageHeader ReadImageHeader(char const *path)
     size_t got = fread(sig, 1, sizeof(sig), f);
 
     if (got >= 8 && !memcmp(sig, "\x89PNG\r\n\x1a\n", 8))
+    {
         h.kind = ImageFileKind::Png;
+        ReadPngSize(r, h);
+    }
     else if (got >= 2 && sig[0] == 'B' && sig[1] == 'M')
     {
         h.kind = ImageFileKind::Bmp;
