@@ -1,8 +1,10 @@
 #include "glcontext.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +29,15 @@ bool g_failed = false;
 // its driver (and LLVM with it) before that, and frames of unloaded modules
 // match no suppression. Every library loaded once the context exists stays
 // loaded for good.
+// Windows has no LeakSanitizer: nothing to keep there.
+#ifndef _WIN32
 int KeepLoaded(dl_phdr_info *info, size_t, void *)
 {
     if (info->dlpi_name && info->dlpi_name[0])
         dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
 }
+#endif
 
 // Lets the scene's own camera go and runs the game ticks that end it:
 // before each test, and at exit, before the ticker's teardown counts what
@@ -56,7 +61,8 @@ bool GlContext::Open()
     // Mesa's on-disk shader cache skips compiling a text it has seen in an
     // earlier run, and the info log (warnings included) is then empty: tests
     // would depend on what ran before them.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    if (!getenv("MESA_SHADER_CACHE_DISABLE"))
+        SDL_putenv(const_cast<char *>("MESA_SHADER_CACHE_DISABLE=true"));
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {
@@ -100,7 +106,12 @@ void GlContext::ResetState()
     Gl::ResetCounts();
 }
 
-void GlContext::KeepLibrariesLoaded() { dl_iterate_phdr(KeepLoaded, nullptr); }
+void GlContext::KeepLibrariesLoaded()
+{
+#ifndef _WIN32
+    dl_iterate_phdr(KeepLoaded, nullptr);
+#endif
+}
 
 char const *GlContext::DriverName()
 {

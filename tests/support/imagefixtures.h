@@ -265,7 +265,8 @@ public:
       : m_path(std::filesystem::path(QUB_BINARY_DIR) / "tests" / "fixtures"
                / (name + "-" + std::to_string(getpid())))
     {
-        std::filesystem::remove_all(m_path);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
         std::filesystem::create_directories(m_path);
     }
     ~ScratchDir()
