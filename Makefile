@@ -67,5 +67,21 @@ windows-deps: deps
 	@scripts/install-deps-windows
 	@scripts/build-windows-deps build/windows/deps
 
+# The Windows game, cross-built: build/windows/brevandor-<version>-win64.zip
+# holds the exe (static, Windows' own DLLs only), its data and a README.
+WINDOWS_BUILD = build/windows/release
+.PHONY: windows test-windows
+windows: windows-deps
+	@cmake -S . -B $(WINDOWS_BUILD) --toolchain cmake/mingw-w64.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DQUB_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+	@scripts/make-windows-zip $(WINDOWS_BUILD)/games/brevandor/dist/brevandor.exe build/windows
+
+# The Windows unit and GL tests under Wine, then the game from the zip,
+# driven and read back from its window as the Linux game is; all on one
+# Xvfb display.
+test-windows: windows build
+	@scripts/with-xvfb scripts/test-windows $(WINDOWS_BUILD) build/windows build/release $(JOBS)
+
 clean:
 	rm -rf build

@@ -114,11 +114,11 @@ TEST(Hostile, NoDisplayOrNoVideoDriverSaysSo)
         char const *not_line;
     };
     Row const rows[] = {
-        {"no DISPLAY", Launch{{}, {"DISPLAY"}, "", false}, "ERROR: cannot open an X display: DISPLAY is not set\n",
+        {"no DISPLAY", Launch{{}, {"DISPLAY"}, "", false, {}}, "ERROR: cannot open an X display: DISPLAY is not set\n",
          "rendering window"},
-        {"a display nobody serves", Launch{{"DISPLAY=:4093"}, {}, "", false},
+        {"a display nobody serves", Launch{{"DISPLAY=:4093"}, {}, "", false, {}},
          "ERROR: cannot open the X display \":4093\"\n", "rendering window"},
-        {"a video driver SDL lacks", Launch{{"SDL_VIDEODRIVER=bogus"}, {}, "", false},
+        {"a video driver SDL lacks", Launch{{"SDL_VIDEODRIVER=bogus"}, {}, "", false, {}},
          "ERROR: cannot initialise SDL: ", "cannot initialise SDL audio"},
     };
     for (Row const &r : rows)
@@ -156,7 +156,7 @@ TEST(Hostile, LosingTheXServerEndsTheGameWithAnError)
 
     std::string const mine = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", display.c_str(), 1);
-    GameProcess game(QUB_GAME_BINARY, Launch{{"DISPLAY=" + display}, {}, "", false});
+    GameProcess game(QUB_GAME_BINARY, Launch{{"DISPLAY=" + display}, {}, "", false, {}});
     bool window = game.WaitForWindow(10.0);
     setenv("DISPLAY", mine.c_str(), 1);
     GameProcess::Sleep(0.5);

@@ -49,7 +49,7 @@ void ResetSignals()
 }
 
 GameProcess::GameProcess(std::string const &binary, std::vector<std::string> const &env)
-  : GameProcess(binary, Launch{env, {}, "", false})
+  : GameProcess(binary, Launch{env, {}, "", false, {}})
 {
 }
 
@@ -77,7 +77,11 @@ GameProcess::GameProcess(std::string const &binary, Launch const &launch)
         close(fd);
         if (null > 2)
             close(null);
-        execl(binary.c_str(), binary.c_str(), (char *)nullptr);
+        std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+        for (std::string const &a : launch.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(fd);

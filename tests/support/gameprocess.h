@@ -18,6 +18,7 @@ struct Launch
     std::vector<std::string> unset; // names taken out of the environment
     std::string cwd;                // empty: the test's working directory
     bool closed_stderr = false;     // started with descriptor 2 closed
+    std::vector<std::string> args;  // after the binary's name
 };
 
 class GameProcess
