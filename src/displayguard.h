@@ -24,7 +24,9 @@ public:
 
     // Called once the window exists: from then on a lost connection or an
     // X protocol error (such as another client destroying the window) logs
-    // an Error line and ends the process with status 1 at once.
+    // an Error line and ends the process with status 1 at once. Available's
+    // own connection is kept until here, so that the server does not reset
+    // (last client gone) while SDL connects.
     static void Install();
 };
 

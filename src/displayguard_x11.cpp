@@ -13,6 +13,11 @@ namespace qub
 namespace
 {
 
+// The connection that asked whether the display answers, kept until the
+// window exists: an X server resets when its last client leaves, and SDL
+// connecting during that reset finds no GLX ("OpenGL not available").
+Display *g_probe = nullptr;
+
 // Xlib ends the process when this returns, so it must not: nothing of the
 // run can be saved (the game thread is mid-frame), only said.
 int LostConnection(Display *)
@@ -42,18 +47,21 @@ bool DisplayGuard::Available()
         Log::Error("cannot open an X display: DISPLAY is not set\n");
         return false;
     }
-    Display *display = XOpenDisplay(name);
-    if (!display)
+    if (!g_probe)
+        g_probe = XOpenDisplay(name);
+    if (!g_probe)
     {
         Log::Error("cannot open the X display \"%s\"\n", name);
         return false;
     }
-    XCloseDisplay(display);
     return true;
 }
 
 void DisplayGuard::Install()
 {
+    if (g_probe)
+        XCloseDisplay(g_probe);
+    g_probe = nullptr;
     XSetIOErrorHandler(LostConnection);
     XSetErrorHandler(ProtocolError);
 }
