@@ -2,11 +2,12 @@
 // nanoseconds, nanosleep, one write(2) on standard error per log line, the
 // tracer field of /proc/self/status, /proc/self/exe, and POSIX semaphores.
 #include "platform.h"
+#include "platform_native.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -18,17 +19,14 @@
 namespace qub::Platform
 {
 
-namespace
-{
-
-int64_t RealCounter()
+int64_t NativeCounter()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-void RealSleep(int ms)
+void NativeSleep(int ms)
 {
     if (ms <= 0)
         return;
@@ -41,7 +39,7 @@ void RealSleep(int ms)
 // One write(2) per line keeps lines whole: stderr on a pipe or terminal
 // takes writes under PIPE_BUF atomically, and longer ones are at least not
 // split by stdio buffering.
-void RealOutput(char const *line)
+void NativeOutput(char const *line)
 {
     size_t len = strlen(line), done = 0;
     while (done < len)
@@ -53,32 +51,6 @@ void RealOutput(char const *line)
             break;
         done += (size_t)n;
     }
-}
-
-constinit std::atomic<CounterFn> g_counter{nullptr};
-constinit std::atomic<SleepFn> g_sleep{nullptr};
-constinit std::atomic<OutputFn> g_output{nullptr};
-
-} // namespace
-
-int64_t Counter()
-{
-    CounterFn fn = g_counter.load(std::memory_order_relaxed);
-    return fn ? fn() : RealCounter();
-}
-
-int64_t CounterFrequency() { return 1000000000; }
-
-void SleepMs(int ms)
-{
-    SleepFn fn = g_sleep.load(std::memory_order_relaxed);
-    fn ? fn(ms) : RealSleep(ms);
-}
-
-void DebugOutput(char const *line)
-{
-    OutputFn fn = g_output.load(std::memory_order_acquire);
-    fn ? fn(line) : RealOutput(line);
 }
 
 bool DebuggerAttached()
@@ -203,9 +175,5 @@ void Semaphore::Acquire()
 }
 
 void Semaphore::Release() { sem_post((sem_t *)(void *)m_storage); }
-
-CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
-SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
-OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }
 
 } // namespace qub::Platform

@@ -3,10 +3,10 @@
 // from GetModuleFileNameW, files opened by their UTF-16 names, and kernel
 // semaphores.
 #include "platform.h"
+#include "platform_native.h"
 
 #include <windows.h>
 
-#include <atomic>
 #include <fcntl.h>
 #include <io.h>
 #include <new>
@@ -14,12 +14,9 @@
 namespace qub::Platform
 {
 
-namespace
-{
-
 // In nanoseconds, as on every platform, so that a test's stepped clock and
 // the real one share one frequency.
-int64_t RealCounter()
+int64_t NativeCounter()
 {
     static int64_t const frequency = [] {
         LARGE_INTEGER f;
@@ -33,7 +30,7 @@ int64_t RealCounter()
     return whole * 1000000000 + part * 1000000000 / frequency;
 }
 
-void RealSleep(int ms)
+void NativeSleep(int ms)
 {
     if (ms <= 0)
         return;
@@ -46,7 +43,10 @@ void RealSleep(int ms)
 
 // The debugger's output takes whole strings, so a line never mixes with
 // another thread's.
-void RealOutput(char const *line) { OutputDebugStringA(line); }
+void NativeOutput(char const *line) { OutputDebugStringA(line); }
+
+namespace
+{
 
 // UTF-8 to UTF-16 for the system's wide calls; false when it does not fit
 // or is not UTF-8.
@@ -55,31 +55,7 @@ bool Widen(char const *text, wchar_t *out, int size)
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, size) > 0;
 }
 
-constinit std::atomic<CounterFn> g_counter{nullptr};
-constinit std::atomic<SleepFn> g_sleep{nullptr};
-constinit std::atomic<OutputFn> g_output{nullptr};
-
 } // namespace
-
-int64_t Counter()
-{
-    CounterFn fn = g_counter.load(std::memory_order_relaxed);
-    return fn ? fn() : RealCounter();
-}
-
-int64_t CounterFrequency() { return 1000000000; }
-
-void SleepMs(int ms)
-{
-    SleepFn fn = g_sleep.load(std::memory_order_relaxed);
-    fn ? fn(ms) : RealSleep(ms);
-}
-
-void DebugOutput(char const *line)
-{
-    OutputFn fn = g_output.load(std::memory_order_acquire);
-    fn ? fn(line) : RealOutput(line);
-}
 
 bool DebuggerAttached() { return IsDebuggerPresent() != 0; }
 
@@ -189,9 +165,5 @@ Semaphore::~Semaphore() { CloseHandle(*(HANDLE *)(void *)m_storage); }
 void Semaphore::Acquire() { WaitForSingleObject(*(HANDLE *)(void *)m_storage, INFINITE); }
 
 void Semaphore::Release() { ReleaseSemaphore(*(HANDLE *)(void *)m_storage, 1, nullptr); }
-
-CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
-SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
-OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }
 
 } // namespace qub::Platform

@@ -1,0 +1,17 @@
+// What each platform's file (platform_posix.cpp, platform_win32.cpp)
+// provides for platform.cpp, which puts the sources a test may replace in
+// front of them. Not for use outside the platform layer.
+#pragma once
+
+#include <cstdint>
+
+namespace qub::Platform
+{
+
+// Nanoseconds on a monotonic clock.
+int64_t NativeCounter();
+void NativeSleep(int ms);
+// One whole line to the platform's debug output.
+void NativeOutput(char const *line);
+
+} // namespace qub::Platform
