@@ -41,17 +41,9 @@ constexpr Status kNotThere = InvalidParameter;
 // file is not there (said nothing) or not readable (said why).
 IStream *ReadFile(char const *path)
 {
-    Platform::OpenError why;
-    int error;
-    FILE *f = Platform::OpenDataFile(path, true, &why, &error);
+    FILE *f = OpenImageFile(path);
     if (!f)
-    {
-        if (why == Platform::OpenError::NotRegular)
-            Log::Error("error loading %s: not a regular file\n", path);
-        else if (why == Platform::OpenError::Failed)
-            Log::Error("error loading %s: %s\n", path, strerror(error));
         return nullptr;
-    }
     long long size = fseek(f, 0, SEEK_END) == 0 ? (long long)ftell(f) : -1;
     rewind(f);
     // No picture within the size limits takes more, compressed.

@@ -1,9 +1,12 @@
 #include "image/image.h"
 
+#include <cstring>
+
 #include "base/assert.h"
 #include "base/map.h"
 #include "base/string.h"
 #include "log.h"
+#include "platform.h"
 
 namespace qub
 {
@@ -53,6 +56,18 @@ bool ImageSizeAllowed(char const *path, long long width, long long height)
         return false;
     }
     return true;
+}
+
+FILE *OpenImageFile(char const *path)
+{
+    Platform::OpenError why;
+    int error;
+    FILE *f = Platform::OpenDataFile(path, true, &why, &error);
+    if (!f && why == Platform::OpenError::NotRegular)
+        Log::Error("error loading %s: not a regular file\n", path);
+    else if (!f && why == Platform::OpenError::Failed)
+        Log::Error("error loading %s: %s\n", path, strerror(error));
+    return f;
 }
 
 int BytesPerPixel(PixelFormat format)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "math/vector.h"
 
@@ -41,6 +42,12 @@ constexpr long long kMaxImageBytes = 64ll << 20;
 // "error loading <path>: ..." with the reason. Codecs ask before they
 // allocate or decode.
 bool ImageSizeAllowed(char const *path, long long width, long long height);
+
+// Opens a candidate file of a codec for reading, as a regular file only:
+// null when nothing is there (said nothing, as the data directories are
+// searched) or when it is no regular file or cannot be read (said why, as
+// "error loading <path>: ...").
+FILE *OpenImageFile(char const *path);
 
 // Base of the codecs. Rows run from top to bottom and are tightly packed:
 // pixel (x, y) is at (y * width + x) * bytes per pixel from GetData().

@@ -51,17 +51,9 @@ bool PngImageData::Open(char const *name)
 
 bool PngImageData::OpenPath(char const *path)
 {
-    Platform::OpenError why;
-    int error;
-    FILE *f = Platform::OpenDataFile(path, true, &why, &error);
+    FILE *f = OpenImageFile(path);
     if (!f)
-    {
-        if (why == Platform::OpenError::NotRegular)
-            Log::Error("error loading %s: not a regular file\n", path);
-        else if (why == Platform::OpenError::Failed)
-            Log::Error("error loading %s: %s\n", path, strerror(error));
         return false;
-    }
 
     // Files of other formats are another codec's business; only a file named
     // as a PNG is worth a message when it is not one.
