@@ -14,6 +14,7 @@
 #include "gpu/shader.h"
 #include "gpu/shadertext.h"
 #include "logcapture.h"
+#include "shadersources.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -68,31 +69,6 @@ bool Linked(Shader const *shader)
     return status == GL_TRUE;
 }
 
-// Written for 1.30, as the engine's own sources are.
-char const *const kTiles =
-    "[vert.glsl]\n"
-    "#version 130\n"
-    "in vec3 in_Position;\n"
-    "in vec2 in_TexCoord;\n"
-    "out vec2 pass_TexCoord;\n"
-    "uniform mat4 u_matrix;\n"
-    "void main()\n"
-    "{\n"
-    "    pass_TexCoord = in_TexCoord;\n"
-    "    gl_Position = u_matrix * vec4(in_Position, 1.0);\n"
-    "}\n"
-    "[frag.glsl]\n"
-    "#version 130\n"
-    "in vec2 pass_TexCoord;\n"
-    "uniform float u_gain;\n"
-    "uniform vec2 u_offset;\n"
-    "uniform int u_mode;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = vec4(pass_TexCoord + u_offset, u_gain, float(u_mode));\n"
-    "}\n"
-    "[vert.hlsl]\n"
-    "void main(float4 in_Position : POSITION) {}\n";
 
 TEST_F(ShaderTest, ProbeFindsTheDriversVersionOnce)
 {
@@ -103,11 +79,11 @@ TEST_F(ShaderTest, ProbeFindsTheDriversVersionOnce)
 TEST_F(ShaderTest, A130SourceCompilesOnEveryDriver)
 {
     LogCapture log;
-    Shader *shader = Shader::Create(kTiles);
+    Shader *shader = Shader::Create(test::kTilesShader);
     EXPECT_TRUE(Linked(shader));
     EXPECT_EQ(Errors(log), std::vector<std::string>{});
 
-    ShaderText text(kTiles);
+    ShaderText text(test::kTilesShader);
     std::string vert = text.Find("vert.glsl"), frag = text.Find("frag.glsl");
     if (Shader::GetGlslVersion() >= 130)
     {
@@ -203,7 +179,7 @@ TEST_F(ShaderTest, AttributesAreFoundByName)
 
 TEST_F(ShaderTest, UniformsReachTheBoundProgram)
 {
-    Shader *shader = Shader::Create(kTiles);
+    Shader *shader = Shader::Create(test::kTilesShader);
     GLuint program = shader->GetProgram();
     ShaderUniform gain = shader->GetUniformLocation("u_gain");
     ShaderUniform offset = shader->GetUniformLocation("u_offset");

@@ -11,6 +11,7 @@
 #include "gpu/shader.h"
 #include "gpu/shadertext.h"
 #include "logcapture.h"
+#include "shadersources.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -22,30 +23,6 @@ class ShaderTest : public test::RecordedGlTest
 {
 };
 
-char const *const kTiles =
-    "[vert.glsl]\n"
-    "#version 130\n"
-    "in vec3 in_Position;\n"
-    "in vec2 in_TexCoord;\n"
-    "out vec2 pass_TexCoord;\n"
-    "uniform mat4 u_matrix;\n"
-    "void main()\n"
-    "{\n"
-    "    pass_TexCoord = in_TexCoord;\n"
-    "    gl_Position = u_matrix * vec4(in_Position, 1.0);\n"
-    "}\n"
-    "[frag.glsl]\n"
-    "#version 130\n"
-    "in vec2 pass_TexCoord;\n"
-    "uniform float u_gain;\n"
-    "uniform vec2 u_offset;\n"
-    "uniform int u_mode;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = vec4(pass_TexCoord + u_offset, u_gain, float(u_mode));\n"
-    "}\n"
-    "[vert.hlsl]\n"
-    "void main(float4 in_Position : POSITION) {}\n";
 
 TEST_F(ShaderTest, ProbeFindsTheVersionOnce)
 {
@@ -58,17 +35,17 @@ TEST_F(ShaderTest, ProbeFindsTheVersionOnce)
 
 TEST_F(ShaderTest, SameStageTextsShareOneProgram)
 {
-    Shader *first = Shader::Create(kTiles);
+    Shader *first = Shader::Create(test::kTilesShader);
     Gl::ResetCounts();
-    EXPECT_EQ(Shader::Create(kTiles), first);
+    EXPECT_EQ(Shader::Create(test::kTilesShader), first);
     EXPECT_EQ(Gl::TotalCount(), 0);
 
     // Other sections do not count; the stage texts do.
-    std::string other = std::string(kTiles) + "[frag.hlsl]\nwhatever\n";
+    std::string other = std::string(test::kTilesShader) + "[frag.hlsl]\nwhatever\n";
     EXPECT_EQ(Shader::Create(other.c_str()), first);
     EXPECT_EQ(Gl::TotalCount(), 0);
 
-    std::string changed = kTiles;
+    std::string changed = test::kTilesShader;
     changed.replace(changed.find("u_gain, float"), 6, "1.0   ");
     Shader *second = Shader::Create(changed.c_str());
     EXPECT_NE(second, first);
@@ -79,7 +56,7 @@ TEST_F(ShaderTest, SameStageTextsShareOneProgram)
 TEST_F(ShaderTest, ABuildCompilesBothStagesLinksAndListsTheAttributes)
 {
     Shader::GetGlslVersion();
-    std::string source = std::string(kTiles) + "// built once here\n";
+    std::string source = std::string(test::kTilesShader) + "// built once here\n";
     source.replace(source.find("u_mode;"), 7, "u_mode2;");
     source.replace(source.find("float(u_mode)"), 13, "float(u_mode2)");
     LogCapture log;
