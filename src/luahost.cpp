@@ -15,13 +15,8 @@ namespace qub
 namespace
 {
 
-// The allocator's count, and what the shell says about quitting. Both are
-// read by the state built before main, so they are built before it.
-struct Usage
-{
-    size_t m_bytes = 0;
-};
-constinit Usage g_usage;
+// What the shell says about quitting; read by the state built before main,
+// so constant-initialised before it.
 constinit LuaHost::InterruptFn g_interrupt = nullptr;
 
 LuaHost g_luahost QUB_STATIC_INIT(QUB_INIT_LUA);
@@ -35,21 +30,22 @@ constexpr int kHookInterval = 100000;
 // memory" error, which ends the script through its failure path.
 void *Allocate(void *ud, void *ptr, size_t osize, size_t nsize)
 {
-    Usage *u = (Usage *)ud;
+    // The host's own count: each interpreter has its cap.
+    size_t *bytes = (size_t *)ud;
     // Without a block, osize tells the kind of object, not a size.
     size_t old = ptr ? osize : 0;
     if (!nsize)
     {
         free(ptr);
-        u->m_bytes -= old;
+        *bytes -= old;
         return nullptr;
     }
     // Lua relies on shrinking never failing.
-    if (nsize > old && nsize - old > LuaHost::kMemoryLimit - u->m_bytes)
+    if (nsize > old && nsize - old > LuaHost::kMemoryLimit - *bytes)
         return nullptr;
     void *p = realloc(ptr, nsize);
     if (p)
-        u->m_bytes = u->m_bytes - old + nsize;
+        *bytes = *bytes - old + nsize;
     return p;
 }
 
@@ -226,7 +222,12 @@ void DescribeSearchPath(lua_State *L)
 
 LuaHost::LuaHost()
 {
-    lua_State *L = lua_newstate(Allocate, &g_usage);
+    lua_State *L = lua_newstate(Allocate, &m_bytes);
+    if (!L)
+    {
+        Log::Error("cannot create the Lua interpreter: out of memory\n");
+        abort();
+    }
     lua_atpanic(L, Panic);
 
     static luaL_Reg const libs[] = {
@@ -287,7 +288,12 @@ void LuaHost::SetInterruptCheck(InterruptFn check)
         lua_sethook(g_state, Interrupted, LUA_MASKCOUNT, kHookInterval);
 }
 
-size_t LuaHost::MemoryInUse() { return g_usage.m_bytes; }
+size_t LuaHost::MemoryInUse()
+{
+    // Asked of Lua itself: whoever made the state may have put another
+    // allocator in.
+    return (size_t)lua_gc(g_state, LUA_GCCOUNT, 0) * 1024 + (size_t)lua_gc(g_state, LUA_GCCOUNTB, 0);
+}
 
 int LuaHost::DoFile(lua_State *L)
 {

@@ -57,6 +57,8 @@ public:
 
 private:
     lua_State *m_state;
+    // What this interpreter holds, as its allocator counts it.
+    size_t m_bytes = 0;
 };
 
 // Runs a script through the data directories; true when one was found,
