@@ -40,6 +40,17 @@ void DebugOutput(char const *line)
     fn ? fn(line) : NativeOutput(line);
 }
 
+FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
+{
+    OpenError ignoredwhy;
+    int ignorederror;
+    why = why ? why : &ignoredwhy;
+    error = error ? error : &ignorederror;
+    *why = OpenError::None;
+    *error = 0;
+    return NativeOpen(path, binary, why, error);
+}
+
 CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
 SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
 OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "platform.h"
 
 namespace qub::Platform
 {
@@ -13,5 +16,7 @@ int64_t NativeCounter();
 void NativeSleep(int ms);
 // One whole line to the platform's debug output.
 void NativeOutput(char const *line);
+// OpenDataFile with `why` and `error` given, and set to None and 0.
+FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error);
 
 } // namespace qub::Platform

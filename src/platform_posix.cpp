@@ -108,14 +108,8 @@ bool ExecutablePath(char *buffer, size_t size)
     return true;
 }
 
-FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
+FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
 {
-    OpenError dummywhy;
-    int dummyerror;
-    why = why ? why : &dummywhy;
-    error = error ? error : &dummyerror;
-    *why = OpenError::None;
-    *error = 0;
 
     // Non-blocking, so that a FIFO's open returns at once instead of waiting
     // for a writer; the flag is dropped again once the file is known to be

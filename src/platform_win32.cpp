@@ -90,14 +90,8 @@ bool ExecutablePath(char *buffer, size_t size)
     return true;
 }
 
-FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
+FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
 {
-    OpenError dummywhy;
-    int dummyerror;
-    why = why ? why : &dummywhy;
-    error = error ? error : &dummyerror;
-    *why = OpenError::None;
-    *error = 0;
 
     wchar_t wide[32768];
     if (!Widen(path, wide, sizeof(wide) / sizeof(*wide)))
