@@ -15,6 +15,7 @@
 #include "video.h"
 #include "scene.h"
 #include "ticker.h"
+#include "tickerdrain.h"
 
 namespace qub::test
 {
@@ -38,17 +39,6 @@ int KeepLoaded(dl_phdr_info *info, size_t, void *)
     return 0;
 }
 #endif
-
-// Lets the scene's own camera go and runs the game ticks that end it:
-// before each test, and at exit, before the ticker's teardown counts what
-// is left.
-void ReleaseSceneCamera()
-{
-    if (g_scene)
-        g_scene->ReleaseDefaultCamera();
-    for (int i = 0; i < 3 && Ticker::EntityCount(); ++i)
-        Ticker::RunGameTick();
-}
 
 } // namespace
 

@@ -11,20 +11,6 @@
 namespace qub::test
 {
 
-namespace
-{
-
-// Lets a scene left by a test give its camera back and ends it.
-void ReleaseSceneCamera()
-{
-    if (g_scene)
-        g_scene->ReleaseDefaultCamera();
-    for (int i = 0; i < 3 && Ticker::EntityCount(); ++i)
-        Ticker::RunGameTick();
-}
-
-} // namespace
-
 void RecordedGl::ResetState()
 {
     ReleaseSceneCamera();

@@ -1,5 +1,6 @@
 #include "tickerdrain.h"
 
+#include "scene.h"
 #include "ticker.h"
 
 namespace qub::test
@@ -28,5 +29,13 @@ bool Drain(int maxframes, bool draw)
 bool DrainTicker(int maxframes) { return Drain(maxframes, true); }
 
 bool DrainGameTicks(int maxticks) { return Drain(maxticks, false); }
+
+void ReleaseSceneCamera()
+{
+    if (g_scene)
+        g_scene->ReleaseDefaultCamera();
+    for (int i = 0; i < 3 && Ticker::EntityCount(); ++i)
+        Ticker::RunGameTick();
+}
 
 } // namespace qub::test

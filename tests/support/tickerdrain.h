@@ -17,4 +17,9 @@ bool DrainTicker(int maxframes = 64);
 // the ticker's first poke comes 20 game ticks after Shutdown.
 bool DrainGameTicks(int maxticks);
 
+// Lets the scene (if there is one) give its own camera back and runs the
+// few game ticks that end it: before each drawing test, and at exit, before
+// the ticker's teardown counts what is left.
+void ReleaseSceneCamera();
+
 } // namespace qub::test
