@@ -23,7 +23,7 @@ LuaHost g_luahost QUB_STATIC_INIT(QUB_INIT_LUA);
 lua_State *g_state = nullptr;
 
 // Instructions between two looks at the quit request: rare enough to cost
-// nothing, often enough (well under a millisecond) to answer at once.
+// nothing, often enough (about a millisecond apart) to answer at once.
 constexpr int kHookInterval = 100000;
 
 // Lua's standard allocator with a cap: a refused block is a Lua "not enough
