@@ -13,6 +13,7 @@
 #include "gpu/shader.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
+#include "holdsbuffer.h"
 #include "logcapture.h"
 #include "ticker.h"
 #include "tickerdrain.h"
@@ -186,17 +187,9 @@ TEST_F(VertexBufferTest, DrawsTrianglesFromVertexZero)
     EXPECT_EQ(frame.Pixel(330, 240)[0], (uint8_t)(0.1f * 255 + 0.5f));
 }
 
-class HoldsBuffer : public Entity
-{
-public:
-    HoldsBuffer() : m_buffer(new VertexBuffer(64)) { m_buffer->Unlock(); }
-    ~HoldsBuffer() override { delete m_buffer; }
-    VertexBuffer *m_buffer;
-};
-
 TEST_F(VertexBufferTest, BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass)
 {
-    HoldsBuffer *holder = new HoldsBuffer();
+    test::HoldsBuffer *holder = new test::HoldsBuffer();
     GLuint vbo = holder->m_buffer->GetVbo();
     ASSERT_TRUE(glIsBuffer(vbo));
     Ticker::RunGameTick(); // inserted

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
@@ -86,6 +87,22 @@ struct PngDesc
     Bytes raw;
     bool rawset = false;
 };
+
+// A description of w x h pixels: colour type, bit depth, the samples and
+// the optional palette and transparency chunks.
+inline PngDesc Desc(uint32_t w, uint32_t h, int colour, int depth, std::vector<uint16_t> samples,
+                    Bytes plte = "", Bytes trns = "")
+{
+    PngDesc d;
+    d.width = w;
+    d.height = h;
+    d.colour = colour;
+    d.depth = depth;
+    d.samples = std::move(samples);
+    d.plte = std::move(plte);
+    d.trns = std::move(trns);
+    return d;
+}
 
 inline int PngChannels(int colour)
 {

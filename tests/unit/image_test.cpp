@@ -202,20 +202,6 @@ struct ColourCase
     int tolerance = 0;
 };
 
-PngDesc Desc(uint32_t w, uint32_t h, int colour, int depth, std::vector<uint16_t> samples,
-             Bytes plte = "", Bytes trns = "")
-{
-    PngDesc d;
-    d.width = w;
-    d.height = h;
-    d.colour = colour;
-    d.depth = depth;
-    d.samples = std::move(samples);
-    d.plte = std::move(plte);
-    d.trns = std::move(trns);
-    return d;
-}
-
 Bytes Be16(std::vector<uint16_t> v)
 {
     Bytes b;

@@ -11,6 +11,7 @@
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
 #include "printers.h"
+#include "rendererdefaults.h"
 
 using namespace qub;
 using qub::test::CallsAre;
@@ -66,15 +67,7 @@ TEST_F(RendererTest, DefaultsEachTakeTheirCallsOnce)
         {Gl::Hint, {GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST}},
     }));
 
-    EXPECT_EQ(r.GetViewport().B, ivec2(640, 480));
-    EXPECT_EQ(r.GetClearColor(), vec4(0.1f, 0.2f, 0.3f, 1.0f));
-    EXPECT_EQ(r.GetAlphaFunc(), AlphaFunc::Disabled);
-    EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::SrcAlpha);
-    EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::OneMinusSrcAlpha);
-    EXPECT_EQ(r.GetDepthFunc(), DepthFunc::LessOrEqual);
-    EXPECT_TRUE(r.GetDepthMask());
-    EXPECT_EQ(r.GetCullMode(), CullMode::Clockwise);
-    EXPECT_EQ(r.GetPolygonMode(), PolygonMode::Fill);
+    test::ExpectRendererDefaults(r);
 }
 
 TEST_F(RendererTest, ZeroSizedViewportIsTheOneDefaultNotSent)

@@ -14,6 +14,7 @@
 #include "gpu/gpurelease.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
+#include "holdsbuffer.h"
 #include "ticker.h"
 
 using namespace qub;
@@ -135,17 +136,9 @@ TEST_F(VertexBufferTest, DrawsFromVertexZero)
     EXPECT_TRUE(CallsAre({{Gl::DrawArrays, {GL_TRIANGLES, 0, 6}}, {Gl::DrawArrays, {GL_LINES, 0, 6}}}));
 }
 
-class HoldsBuffer : public Entity
-{
-public:
-    HoldsBuffer() : m_buffer(new VertexBuffer(64)) { m_buffer->Unlock(); }
-    ~HoldsBuffer() override { delete m_buffer; }
-    VertexBuffer *m_buffer;
-};
-
 TEST_F(VertexBufferTest, BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass)
 {
-    HoldsBuffer *holder = new HoldsBuffer();
+    test::HoldsBuffer *holder = new test::HoldsBuffer();
     GLuint vbo = holder->m_buffer->GetVbo();
     Ticker::RunGameTick(); // inserted
 

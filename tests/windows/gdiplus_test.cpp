@@ -16,16 +16,10 @@ using namespace qub::test;
 namespace
 {
 
+// One row of w pixels.
 PngDesc Png(uint32_t w, int colour, int depth, std::vector<uint16_t> samples, Bytes plte = "", Bytes trns = "")
 {
-    PngDesc d;
-    d.width = w;
-    d.colour = colour;
-    d.depth = depth;
-    d.samples = std::move(samples);
-    d.plte = std::move(plte);
-    d.trns = std::move(trns);
-    return d;
+    return Desc(w, 1, colour, depth, std::move(samples), std::move(plte), std::move(trns));
 }
 
 ::testing::AssertionResult Near(uint8_t const *got, std::vector<uint8_t> const &want, int tolerance)
