@@ -3,8 +3,11 @@
 // Each platform supplies its own source (EvdevPads on Linux) through
 // CreatePlatformPadSource; tests give D3d9Input a scripted one.
 //
+// Pads come and go: a source notices pads plugged in or out when it is
+// refreshed, and a pad plugged back in answers again in its old slot.
+//
 // Threads: a source is built on the main thread at start-up and then asked
-// only from the game thread.
+// and refreshed only from the game thread.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,11 @@ public:
     // The name the operating system gives the pad, under which SDL lists it
     // as a joystick too; empty when unknown.
     virtual String GetName(int user) = 0;
+    // Looks for pads plugged in or unplugged since the last call. The
+    // backend calls it a few times a second, so it must be cheap when
+    // nothing changed. Sources that learn of pads on every GetState (XInput)
+    // need nothing here.
+    virtual void Refresh() {}
 };
 
 // The platform's own pad source, new on each call; the caller owns it.
