@@ -68,6 +68,7 @@ Game::Game()
         m_controller->GetKey(b.slot).Bind("Keyboard", b.key);
     for (char const *key : kFireKeys)
         m_controller->GetKey(SlotFire).Bind("Keyboard", key);
+    m_pads.Update(m_controller);
     Ticker::Ref(m_controller);
 
     // The dictionary reference taken here is never given back.
@@ -189,6 +190,8 @@ void Game::AddPopup(char const *text, vec3 pos)
 void Game::TickGame(float seconds)
 {
     WorldEntity::TickGame(seconds);
+    // A pad plugged in during the game steers from the next tick.
+    m_pads.Update(m_controller);
     m_prev_time = m_time;
     m_time += seconds;
 

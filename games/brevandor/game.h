@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/array.h"
+#include "controls.h"
 #include "math/vector.h"
 #include "playfield.h"
 #include "thing.h"
@@ -71,6 +72,8 @@ private:
     void AddPopup(char const *text, qub::vec3 pos);
 
     qub::Controller *m_controller;
+    // The first pad, steering and firing with the keys.
+    PadBinder m_pads{PadBinder::UsePlay};
     // The sprite sheet, shared through the tile-set dictionary (one
     // dictionary reference per game is kept for good, so the sheet outlives
     // every game), and the camera offset.

@@ -32,8 +32,11 @@ struct
     {2, "for Frovinkale 28"},
     {4, "you only get one shot! () to reload"},
     {5, "press fire to play"},
-    {6, "move: W A S D   fire: Space"},
 };
+
+// The line that names the controls, without and with a pad.
+constexpr int kControlsLine = 6;
+char const *const kControls[] = {"move: W A S D   fire: Space", "move: WASD/stick   fire: Space/pad A"};
 
 } // namespace
 
@@ -94,15 +97,23 @@ void Hud::TickGame(float seconds)
     // A fresh press only: the press that leaves one screen never also acts
     // on the next.
     bool fire = m_controller->GetKey(SlotFire).WasPressed();
+    bool pad = m_pads.Update(m_controller);
 
     switch (m_screen)
     {
     case ScreenReset:
         for (auto const &l : kTitleLines)
             m_lines[l.line]->SetText(l.text);
+        m_lines[kControlsLine]->SetText(kControls[pad]);
+        m_padshown = pad;
         m_screen = ScreenTitle;
         break;
     case ScreenTitle:
+        if (pad != m_padshown)
+        {
+            m_lines[kControlsLine]->SetText(kControls[pad]);
+            m_padshown = pad;
+        }
         if (fire)
         {
             for (Text *line : m_lines)

@@ -2,7 +2,8 @@
 // camera everything is seen through, the title and message lines, and the
 // score and high-score lines. It creates the Game when fire is pressed on
 // the title screen and releases it when fire is pressed on the game-over
-// screen. The only menu input is a fresh press of fire.
+// screen. The only menu input is a fresh press of fire (a pad's A and Start
+// count as fire).
 //
 // Lives from start-up to shutdown on its autorelease reference; nobody
 // references it. Threads: constructed on the main thread before the loop
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "base/array.h"
+#include "controls.h"
 #include "worldentity.h"
 
 namespace qub
@@ -55,4 +57,8 @@ private:
     // Best score since the program started; never stored.
     int m_highscore;
     int m_screen;
+    // The first pad, on fire too; the controls line names it while a pad
+    // answers.
+    PadBinder m_pads{PadBinder::UseMenu};
+    bool m_padshown = false;
 };

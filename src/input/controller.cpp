@@ -28,17 +28,34 @@ int FindBindKey(InputDevice *d, char const *device, char const *key)
     return k;
 }
 
+int FindBindAxis(InputDevice *d, char const *device, char const *axis)
+{
+    int a = d->FindAxis(axis);
+    if (a < 0)
+        Log::Warn("Trying to bind controller to axis %s.%s which doesn't exist\n", device, axis);
+    return a;
+}
+
 } // namespace
 
 void KeyBinding::Bind(char const *device, char const *key)
 {
-    InputDevice *d = FindBindDevice(device);
-    if (!d)
-        return;
-    int k = FindBindKey(d, device, key);
-    if (k < 0)
-        return;
-    m_bindings.Push({d, k});
+    if (InputDevice *d = FindBindDevice(device))
+        Bind(d, key);
+}
+
+void KeyBinding::Bind(InputDevice *device, char const *key)
+{
+    int k = FindBindKey(device, device->GetName().C(), key);
+    if (k >= 0)
+        m_bindings.Push({device, k});
+}
+
+void KeyBinding::BindAxis(InputDevice *device, char const *axis, float threshold)
+{
+    int a = FindBindAxis(device, device->GetName().C(), axis);
+    if (a >= 0)
+        m_axisbindings.Push({device, a, threshold});
 }
 
 void KeyBinding::Update()
@@ -47,6 +64,12 @@ void KeyBinding::Update()
     m_current = false;
     for (int i = 0; i < m_bindings.Count() && !m_current; ++i)
         m_current = m_bindings[i].m_device->IsKeyDown(m_bindings[i].m_key);
+    for (int i = 0; i < m_axisbindings.Count() && !m_current; ++i)
+    {
+        Axis const &a = m_axisbindings[i];
+        float v = a.m_device->GetAxisValue(a.m_axis);
+        m_current = a.m_threshold < 0.0f ? v <= a.m_threshold : v >= a.m_threshold;
+    }
 }
 
 void AxisBinding::BindAxis(char const *device, char const *axis)
@@ -54,13 +77,9 @@ void AxisBinding::BindAxis(char const *device, char const *axis)
     InputDevice *d = FindBindDevice(device);
     if (!d)
         return;
-    int a = d->FindAxis(axis);
-    if (a < 0)
-    {
-        Log::Warn("Trying to bind controller to axis %s.%s which doesn't exist\n", device, axis);
-        return;
-    }
-    m_axisbindings.Push({d, a});
+    int a = FindBindAxis(d, device, axis);
+    if (a >= 0)
+        m_axisbindings.Push({d, a});
 }
 
 void AxisBinding::BindKeys(char const *device, char const *negative, char const *positive)

@@ -5,7 +5,8 @@
 // game code can ask both "is it down" and "did it just go down".
 //
 // It does not own or create devices; a binding points into the device
-// registry for the controller's life.
+// registry for the controller's life, and every backend keeps its devices
+// until the program ends.
 //
 // Threads: ticked, read and destroyed on the game thread. Made and bound in
 // game ticks, or on the main thread during start-up, as the HUD's "Menu"
@@ -30,6 +31,14 @@ public:
     // Adds the key to the slot; a missing device or key is logged and
     // leaves the slot as it was.
     void Bind(char const *device, char const *key);
+    // The same with a device already found (a pad may share its name with
+    // an SDL joystick; the caller knows which it means).
+    void Bind(InputDevice *device, char const *key);
+    // Adds a device axis that holds the slot down while it reads at least
+    // `threshold` towards the threshold's side (-0.5: at -0.5 or lower), so
+    // a stick can steer; the threshold is its dead zone. Missing names are
+    // logged and add nothing.
+    void BindAxis(InputDevice *device, char const *axis, float threshold);
 
     bool IsPressed() const { return m_current; }
     // True for the one update at which the slot went down.
@@ -43,10 +52,17 @@ private:
         InputDevice *m_device;
         int m_key;
     };
+    struct Axis
+    {
+        InputDevice *m_device;
+        int m_axis;
+        float m_threshold;
+    };
 
     void Update();
 
     Array<Key> m_bindings;
+    Array<Axis> m_axisbindings;
     bool m_current = false;
     bool m_previous = false;
 };

@@ -69,11 +69,25 @@ static_assert(kSymbols.m_sym[224] == SDLK_COMPOSE && kSymbols.m_sym[232] == SDLK
 // lookups would never find.
 InputDevice *g_keyboard = nullptr;
 InputDevice *g_mouse = nullptr;
+// The same for joysticks, in the order they were made.
+Array<InputDevice *> g_joysticks;
+
+int SdlCount() { return SDL_NumJoysticks(); }
+SDL_Joystick *SdlOpen(int index) { return SDL_JoystickOpen(index); }
+char const *SdlName(int index) { return SDL_JoystickName(index); }
+int SdlButton(SDL_Joystick *j, int button) { return SDL_JoystickGetButton(j, button); }
+int SdlAxis(SDL_Joystick *j, int axis) { return SDL_JoystickGetAxis(j, axis); }
+
+constexpr SdlInput::JoystickCalls kSdlCalls = {
+    SdlCount, SdlOpen, SdlName, SDL_JoystickNumAxes, SDL_JoystickNumButtons,
+    SDL_JoystickUpdate, SdlButton, SdlAxis, SDL_JoystickClose,
+};
 
 } // namespace
 
 SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight, Hooks const &hooks)
   : m_hooks(hooks),
+    m_calls(hooks.m_joysticks ? *hooks.m_joysticks : kSdlCalls),
     m_prevmouse(0, 0),
     m_width((float)width),
     m_height((float)height),
@@ -89,19 +103,18 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight, Hoo
     m_keyboard = g_keyboard;
     m_mouse = g_mouse;
 
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    for (int i = 0; i < m_calls.m_count(); ++i)
     {
-        SDL_Joystick *handle = SDL_JoystickOpen(i);
+        SDL_Joystick *handle = m_calls.m_open(i);
         if (!handle)
             continue;
-        char const *name = SDL_JoystickName(i);
+        char const *name = m_calls.m_name(i);
         if (SkipsJoystick(name ? name : "", m_hooks.m_claimed))
         {
-            SDL_JoystickClose(handle);
+            m_calls.m_close(handle);
             continue;
         }
-        InputDevice *device = CreateJoystickDevice(i, SDL_JoystickNumAxes(handle),
-                                                   SDL_JoystickNumButtons(handle));
+        InputDevice *device = JoystickDevice(i, m_calls.m_axes(handle), m_calls.m_buttons(handle));
         m_joysticks.Push({handle, device});
     }
 
@@ -117,8 +130,13 @@ SdlInput::~SdlInput()
 {
     for (Joystick &j : m_joysticks)
     {
-        SDL_JoystickClose(j.m_handle);
-        delete j.m_device;
+        m_calls.m_close(j.m_handle);
+        // Controllers may still read it: it reads as released from now on.
+        InputDevice *d = j.m_device;
+        for (int b = 0; b < d->KeyCount(); ++b)
+            d->SetKey(b, false);
+        for (int a = 0; a < d->AxisCount(); ++a)
+            d->SetAxis(a, 0.0f);
     }
     m_joysticks.Clear();
 }
@@ -144,6 +162,17 @@ InputDevice *SdlInput::CreateJoystickDevice(int index, int axes, int buttons)
     return device;
 }
 
+InputDevice *SdlInput::JoystickDevice(int index, int axes, int buttons)
+{
+    String name = String::Printf("Joystick%d", index + 1);
+    for (InputDevice *d : g_joysticks)
+        if (d->GetName() == name && d->AxisCount() == axes && d->KeyCount() == buttons)
+            return d;
+    InputDevice *device = CreateJoystickDevice(index, axes, buttons);
+    g_joysticks.Push(device);
+    return device;
+}
+
 float SdlInput::ViewportHeight() const
 {
     // Without a viewport (tests of the backend alone) it would be the whole
@@ -155,13 +184,13 @@ void SdlInput::TickDraw(float seconds)
 {
     Entity::TickDraw(seconds);
 
-    SDL_JoystickUpdate();
+    m_calls.m_update();
     for (Joystick &j : m_joysticks)
     {
         for (int b = 0; b < j.m_device->KeyCount(); ++b)
-            j.m_device->SetKey(b, SDL_JoystickGetButton(j.m_handle, b) != 0);
+            j.m_device->SetKey(b, m_calls.m_button(j.m_handle, b) != 0);
         for (int a = 0; a < j.m_device->AxisCount(); ++a)
-            j.m_device->SetAxis(a, SDL_JoystickGetAxis(j.m_handle, a) * (1.0f / 32768.0f));
+            j.m_device->SetAxis(a, m_calls.m_axis(j.m_handle, a) * (1.0f / 32768.0f));
     }
 
     SDL_Event ev;

@@ -7,8 +7,12 @@
 // Joysticks that another backend serves (the pad backend, built first) are
 // skipped, so that no pad shows up twice; the backend learns which through
 // its hooks, as it learns the drawing viewport, so it knows neither the pad
-// backend nor the renderer. Threads: main thread only; built at start-up
-// after SDL's video, ticked in draw ticks.
+// backend nor the renderer. Joystick devices, like the keyboard and mouse,
+// live until the program ends: controllers bound to them may outlive the
+// backend, and a later backend takes them over.
+//
+// Threads: main thread only; built at start-up after SDL's video, ticked in
+// draw ticks.
 #pragma once
 
 #include "base/array.h"
@@ -26,6 +30,20 @@ class SdlInput : public Entity
 public:
     using ClaimedFn = bool (*)(char const *name);
 
+    // SDL's joystick calls, as the backend uses them; tests give their own.
+    struct JoystickCalls
+    {
+        int (*m_count)();
+        _SDL_Joystick *(*m_open)(int index);
+        char const *(*m_name)(int index);
+        int (*m_axes)(_SDL_Joystick *);
+        int (*m_buttons)(_SDL_Joystick *);
+        void (*m_update)();
+        int (*m_button)(_SDL_Joystick *, int button); // non-zero: down
+        int (*m_axis)(_SDL_Joystick *, int axis);     // -32768 .. 32767
+        void (*m_close)(_SDL_Joystick *);
+    };
+
     // What the backend asks the rest of the program; the application shell
     // fills them. Either may be null.
     struct Hooks
@@ -35,6 +53,8 @@ public:
         // The drawing viewport's height in pixels, which turns SDL's
         // downward y upwards; null: the window's height.
         int (*m_viewportheight)() = nullptr;
+        // Null: SDL's own.
+        JoystickCalls const *m_joysticks = nullptr;
     };
 
     // The size of the window's video surface and of the desktop, in pixels.
@@ -69,7 +89,11 @@ private:
     // The height that turns SDL's downward y upwards.
     float ViewportHeight() const;
 
+    // The process's device for joystick `index` of that shape.
+    static InputDevice *JoystickDevice(int index, int axes, int buttons);
+
     Hooks m_hooks;
+    JoystickCalls m_calls;
     Array<Joystick> m_joysticks;
     InputDevice *m_mouse;
     InputDevice *m_keyboard;

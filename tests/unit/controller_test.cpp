@@ -246,3 +246,62 @@ TEST_F(ControllerTest, ControllerIsInFirstGameGroup)
     EXPECT_EQ(c->GameGroup(), 0);
     EXPECT_EQ(c->DrawGroup(), 8);
 }
+
+TEST_F(ControllerTest, AxisPastItsThresholdHoldsAKeySlot)
+{
+    Controller *c = new Controller("Default");
+    c->GetKey(0).Bind("Keyboard", "Left");
+    c->GetKey(0).BindAxis(m_pad, "X", -0.3f);
+    c->GetKey(1).BindAxis(m_pad, "X", 0.3f);
+
+    struct Row
+    {
+        float x;
+        bool left, right;
+    };
+    Row const rows[] = {
+        {0.0f, false, false}, {-0.05f, false, false}, {0.29f, false, false}, // at rest: no drift
+        {-0.3f, true, false}, {-1.0f, true, false},   {0.3f, false, true},
+        {0.9f, false, true},
+    };
+    for (Row const &r : rows)
+    {
+        m_pad->SetAxis(0, r.x);
+        Ticker::RunGameTick();
+        EXPECT_EQ(c->GetKey(0).IsPressed(), r.left) << r.x;
+        EXPECT_EQ(c->GetKey(1).IsPressed(), r.right) << r.x;
+    }
+
+    // Keys and the stick share the slot, and the edge is the slot's.
+    m_pad->SetAxis(0, 0.0f);
+    Ticker::RunGameTick();
+    Key("Left", true);
+    Ticker::RunGameTick();
+    EXPECT_TRUE(c->GetKey(0).WasPressed());
+    m_pad->SetAxis(0, -1.0f);
+    Key("Left", false);
+    Ticker::RunGameTick();
+    EXPECT_TRUE(c->GetKey(0).IsPressed());
+    EXPECT_FALSE(c->GetKey(0).WasPressed());
+}
+
+TEST_F(ControllerTest, BindingAFoundDeviceSkipsTheNameLookup)
+{
+    // A second device of the same name: by name the older one is found.
+    InputDevice twin("TestPad");
+    twin.AddKey("A");
+    LogCapture log;
+    Controller *c = new Controller("Default");
+    c->GetKey(4).Bind("TestPad", "A");
+    c->GetKey(4).Bind(&twin, "A");
+    c->GetKey(3).BindAxis(&twin, "X", 0.5f);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                               "WARN: Trying to bind controller to key TestPad.A which doesn't exist\n",
+                               "WARN: Trying to bind controller to axis TestPad.X which doesn't exist\n",
+                           }));
+    twin.SetKey(0, true);
+    Ticker::RunGameTick();
+    EXPECT_TRUE(c->GetKey(4).IsPressed());
+    EXPECT_FALSE(c->GetKey(3).IsPressed());
+    EXPECT_TRUE(test::DrainGameTicks(10));
+}

@@ -5,7 +5,9 @@
 #include "camera.h"
 #include "game_fixture.h"
 #include "hud.h"
+#include "input/d3d9input.h"
 #include "scene.h"
+#include "scriptedpads.h"
 #include "text.h"
 
 using namespace qub;
@@ -45,6 +47,7 @@ protected:
         // What Video's shutdown hook does in the program.
         m_scene->ReleaseDefaultCamera();
         GameFixture::TearDown();
+        D3d9Input::ForgetDevicesForTest();
         EXPECT_EQ(m_scene->GetCameraCount(), 0); // the HUD popped its own
         delete m_scene;
         g_scene = nullptr;
@@ -75,6 +78,8 @@ protected:
 
     Scene *m_scene = nullptr;
     Hud *m_hud = nullptr;
+    // For tests that give the program a pad backend.
+    test::ScriptedPads m_pads;
 };
 
 TEST_F(HudTest, LinesAndCameraAreLaidOut)
@@ -226,4 +231,38 @@ TEST_F(HudTest, EveryFireKeyCounts)
         SetKey(key, false);
         EXPECT_EQ(Screen(m_hud), Hud::ScreenReset) << key;
     }
+}
+
+TEST_F(HudTest, APadStartsAndReturnsAndTheControlsLineNamesIt)
+{
+    // Plugged in after start-up, as a player may.
+    test::ScriptedPads &pads = m_pads;
+    new D3d9Input(&pads);
+    Tick();
+    EXPECT_STREQ(Lines(m_hud)[6]->GetText().C(), kTitle[6]);
+    pads.m_connected[0] = true;
+    Tick(5); // the backend looks at empty slots four times a second
+    EXPECT_STREQ(Lines(m_hud)[6]->GetText().C(), "move: WASD/stick   fire: Space/pad A");
+
+    auto press = [&](uint16_t button) {
+        pads.m_state[0].m_buttons = button;
+        Tick(2);
+        pads.m_state[0].m_buttons = 0;
+        Tick(2);
+    };
+    press(PAD_B);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle) << "only A and Start count as fire";
+    press(PAD_START);
+    ASSERT_EQ(Screen(m_hud), Hud::ScreenPlaying);
+    NoteGame();
+    RunningGame(m_hud)->KillPlayer();
+    Tick(19);
+    ASSERT_EQ(Screen(m_hud), Hud::ScreenGameOver);
+    press(PAD_A);
+    EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle);
+
+    // Gone for good: the line names the keys alone again.
+    pads.m_connected[0] = false;
+    Tick(17);
+    EXPECT_STREQ(Lines(m_hud)[6]->GetText().C(), kTitle[6]);
 }

@@ -9,44 +9,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fakeclock.h"
+#include "input/controller.h"
 #include "input/d3d9input.h"
 #include "input/evdevpads.h"
 #include "input/sdlinput.h"
 #include "logcapture.h"
+#include "scriptedpads.h"
 #include "ticker.h"
 #include "tickerdrain.h"
 
 using namespace qub;
 using qub::test::LogCapture;
+using qub::test::ScriptedPads;
 
 namespace
 {
 
-// Pads answer while `connected`; each answer is the slot's current state.
-class ScriptedPads : public PadSource
-{
-public:
-    bool GetState(int user, PadState &state) override
-    {
-        ++m_calls;
-        if (!m_connected[user])
-            return false;
-        state = m_state[user];
-        return true;
-    }
-    String GetName(int user) override { return m_name[user].c_str(); }
-
-    bool m_connected[kMaxPads] = {};
-    PadState m_state[kMaxPads] = {};
-    std::string m_name[kMaxPads];
-    int m_calls = 0;
-};
-
 class PadTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { EXPECT_TRUE(test::DrainGameTicks(10)); }
+    // The first tick measures from whenever the ticker's timer started.
+    void SetUp() override { Ticker::RunGameTick(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::DrainGameTicks(10));
+        D3d9Input::ForgetDevicesForTest();
+    }
 
+    void Tick(double seconds)
+    {
+        m_clock.Advance(seconds);
+        Ticker::RunGameTick();
+    }
+
+    test::FakeClock m_clock;
     ScriptedPads m_pads;
 };
 
@@ -154,7 +151,7 @@ TEST_F(PadTest, SticksScaledWithYDown)
     }
 }
 
-TEST_F(PadTest, PadThatStopsAnsweringKeepsLastState)
+TEST_F(PadTest, SilentPadKeepsItsStateForASecondThenReadsAsReleased)
 {
     m_pads.m_connected[0] = true;
     new D3d9Input(&m_pads);
@@ -162,29 +159,58 @@ TEST_F(PadTest, PadThatStopsAnsweringKeepsLastState)
     ASSERT_NE(pad, nullptr);
     m_pads.m_state[0].m_buttons = PAD_A;
     m_pads.m_state[0].m_thumblx = 16384;
-    Ticker::RunGameTick();
+    Tick(0.05);
     ASSERT_TRUE(pad->IsKeyDown(10));
 
+    // A short drop-out changes nothing...
     m_pads.m_connected[0] = false;
     m_pads.m_state[0] = PadState{};
-    for (int i = 0; i < 3; ++i)
-        Ticker::RunGameTick();
+    for (int i = 0; i < 19; ++i)
+        Tick(0.05);
     EXPECT_TRUE(pad->IsKeyDown(10));
     EXPECT_EQ(pad->GetAxisValue(0), 0.5f);
-
-    // Back again: updated again.
-    m_pads.m_connected[0] = true;
-    Ticker::RunGameTick();
+    EXPECT_EQ(D3d9Input::FirstPad(), pad);
+    // ...but a pad gone for a second no longer holds its buttons.
+    Tick(0.05);
     EXPECT_FALSE(pad->IsKeyDown(10));
     EXPECT_EQ(pad->GetAxisValue(0), 0.0f);
+    EXPECT_EQ(D3d9Input::FirstPad(), nullptr);
+
+    // Back again: written again, on the same device.
+    m_pads.m_connected[0] = true;
+    m_pads.m_state[0].m_buttons = PAD_B;
+    Tick(0.05);
+    EXPECT_TRUE(pad->IsKeyDown(11));
+    EXPECT_EQ(D3d9Input::FirstPad(), pad);
 }
 
-TEST_F(PadTest, PadConnectedLaterGetsNoDevice)
+TEST_F(PadTest, PadPluggedInLaterAnswersAtTheNextRefresh)
 {
     new D3d9Input(&m_pads);
+    Tick(0.05); // the backend joins the ticker
+    m_pads.m_connected[1] = true;
+    m_pads.m_state[1].m_buttons = PAD_START;
+    m_pads.m_name[1] = "Late Pad";
+    int ticks = 0;
+    for (; ticks < 20 && !m_pads.m_refreshes; ++ticks)
+    {
+        EXPECT_EQ(D3d9Input::FirstPad(), nullptr) << "empty slots are asked only on refresh";
+        Tick(0.05);
+    }
+    EXPECT_EQ(m_pads.m_refreshes, 1);
+    EXPECT_NEAR(ticks * 0.05, D3d9Input::kRefreshSeconds, 0.06);
+    InputDevice *pad = D3d9Input::FirstPad();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->GetName(), "Joystick2");
+    EXPECT_TRUE(pad->IsKeyDown(4)) << "written in the tick that found it";
+    EXPECT_TRUE(SdlInput::SkipsJoystick("Late Pad", D3d9Input::ServesJoystick));
+
+    // A pad in a lower slot joins later and is ticked first.
     m_pads.m_connected[0] = true;
-    Ticker::RunGameTick();
-    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), nullptr);
+    for (int i = 0; i < 6; ++i)
+        Tick(0.05);
+    EXPECT_EQ(m_pads.m_refreshes, 2);
+    EXPECT_EQ(D3d9Input::FirstPad(), InputDevice::FindDevice("Joystick1"));
 }
 
 TEST_F(PadTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
@@ -197,16 +223,36 @@ TEST_F(PadTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
     delete joystick;
 }
 
-TEST_F(PadTest, DestroyingBackendRemovesItsDevices)
+TEST_F(PadTest, PadDevicesOutliveTheBackendForTheControllersBoundToThem)
 {
     m_pads.m_connected[0] = m_pads.m_connected[3] = true;
     int before = InputDevice::DeviceCount();
+    D3d9Input *backend = new D3d9Input(&m_pads);
+    Ticker::Ref(backend);
+    EXPECT_EQ(InputDevice::DeviceCount(), before + 2);
+    InputDevice *pad = InputDevice::FindDevice("Joystick4");
+    ASSERT_NE(pad, nullptr);
+    Controller *menu = new Controller("Menu");
+    menu->GetKey(4).Bind(pad, "A");
+    Ticker::Ref(menu);
+    m_pads.m_state[3].m_buttons = PAD_A;
+    Tick(0.05);
+    Tick(0.05);
+    ASSERT_TRUE(menu->GetKey(4).IsPressed());
+
+    // The backend goes first; the controller still reads its pad, released.
+    Ticker::Unref(backend);
+    Tick(0.05);
+    Tick(0.05);
+    EXPECT_FALSE(menu->GetKey(4).IsPressed());
+    EXPECT_EQ(InputDevice::FindDevice("Joystick4"), pad);
+    Ticker::Unref(menu);
+
+    // A later backend takes the same devices over.
     new D3d9Input(&m_pads);
     EXPECT_EQ(InputDevice::DeviceCount(), before + 2);
-    EXPECT_NE(InputDevice::FindDevice("Joystick4"), nullptr);
-    TearDown();
-    EXPECT_EQ(InputDevice::DeviceCount(), before);
-    EXPECT_EQ(InputDevice::FindDevice("Joystick1"), nullptr);
+    Tick(0.05);
+    EXPECT_TRUE(pad->IsKeyDown(10));
 }
 
 TEST_F(PadTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
@@ -242,14 +288,57 @@ TEST_F(PadTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
     EXPECT_FALSE(SdlInput::SkipsJoystick("Microsoft X-Box 360 pad", served));
 }
 
-TEST(SdlJoystick, DeviceLayoutAndSkippedIndexLeavesGap)
+namespace
 {
-    // Three joysticks where index 1 is left out: devices 1 and 3, no 2.
-    char const *names[] = {"Logitech Dual Action", "Controller (XBOX 360 For Windows)", "Saitek P2600"};
-    Array<InputDevice *> made;
-    for (int i = 0; i < 3; ++i)
-        if (!SdlInput::SkipsJoystick(names[i]))
-            made.Push(SdlInput::CreateJoystickDevice(i, 2, 10));
+
+// Three SDL joysticks, the second of them an Xbox pad under its Windows
+// name, as SDL's joystick calls would report them.
+struct FakeJoystick
+{
+    char const *m_name;
+    int m_axes, m_buttons;
+    bool m_open;
+    int m_axis[4];
+    bool m_button[12];
+};
+
+FakeJoystick g_fake[3];
+int g_updates;
+
+FakeJoystick *Fake(_SDL_Joystick *j) { return reinterpret_cast<FakeJoystick *>(j); }
+
+SdlInput::JoystickCalls const kFakeCalls = {
+    [] { return 3; },
+    [](int i) {
+        g_fake[i].m_open = true;
+        return reinterpret_cast<_SDL_Joystick *>(&g_fake[i]);
+    },
+    [](int i) { return g_fake[i].m_name; },
+    [](_SDL_Joystick *j) { return Fake(j)->m_axes; },
+    [](_SDL_Joystick *j) { return Fake(j)->m_buttons; },
+    [] { ++g_updates; },
+    [](_SDL_Joystick *j, int b) { return (int)Fake(j)->m_button[b]; },
+    [](_SDL_Joystick *j, int a) { return Fake(j)->m_axis[a]; },
+    [](_SDL_Joystick *j) { Fake(j)->m_open = false; },
+};
+
+} // namespace
+
+TEST(SdlJoystick, NumberedBySdlIndexWithAGapAndReadEveryFrame)
+{
+    g_fake[0] = {"Logitech Dual Action", 2, 10, false, {}, {}};
+    g_fake[1] = {"Controller (XBOX 360 For Windows)", 4, 12, false, {}, {}};
+    g_fake[2] = {"Saitek P2600", 2, 10, false, {}, {}};
+    g_updates = 0;
+    SdlInput::Hooks hooks;
+    hooks.m_joysticks = &kFakeCalls;
+    int before = InputDevice::DeviceCount();
+    SdlInput *backend = new SdlInput(640, 480, 1920, 1080, hooks);
+    Ticker::Ref(backend);
+    Ticker::RunGameTick(); // it joins the ticker
+
+    EXPECT_FALSE(g_fake[1].m_open) << "the skipped pad is closed at once";
+    EXPECT_TRUE(g_fake[0].m_open && g_fake[2].m_open);
     EXPECT_NE(InputDevice::FindDevice("Joystick1"), nullptr);
     EXPECT_EQ(InputDevice::FindDevice("Joystick2"), nullptr);
     InputDevice *third = InputDevice::FindDevice("Joystick3");
@@ -260,8 +349,47 @@ TEST(SdlJoystick, DeviceLayoutAndSkippedIndexLeavesGap)
     ASSERT_EQ(third->KeyCount(), 10);
     EXPECT_EQ(third->KeyName(0), "Button1");
     EXPECT_EQ(third->KeyName(9), "Button10");
-    for (InputDevice *d : made)
-        delete d;
+
+    // Each draw tick updates SDL's joysticks, then copies them over.
+    g_fake[2].m_button[9] = true;
+    g_fake[2].m_axis[0] = -32768;
+    g_fake[2].m_axis[1] = 16384;
+    g_fake[0].m_button[0] = true;
+    Ticker::RunDrawTick();
+    EXPECT_EQ(g_updates, 1);
+    EXPECT_TRUE(third->IsKeyDown(9));
+    EXPECT_FALSE(third->IsKeyDown(0)) << "joystick 1's button is its own";
+    EXPECT_EQ(third->GetAxisValue(0), -1.0f);
+    EXPECT_EQ(third->GetAxisValue(1), 0.5f);
+    EXPECT_TRUE(InputDevice::FindDevice("Joystick1")->IsKeyDown(0));
+
+    // Gone with the backend: joysticks closed, devices kept and released
+    // for the controllers that may still read them.
+    Ticker::Unref(backend);
+    Ticker::Shutdown();
+    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    Ticker::ResetForTest();
+    EXPECT_FALSE(g_fake[0].m_open || g_fake[2].m_open);
+    EXPECT_EQ(InputDevice::FindDevice("Joystick3"), third);
+    EXPECT_FALSE(third->IsKeyDown(9));
+    EXPECT_EQ(third->GetAxisValue(0), 0.0f);
+    int kept = InputDevice::DeviceCount();
+    EXPECT_GE(kept, before + 2);
+
+    // A new backend over the same joysticks makes no second set.
+    new SdlInput(640, 480, 1920, 1080, hooks);
+    EXPECT_EQ(InputDevice::DeviceCount(), kept);
+    Ticker::Shutdown();
+    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
+    {
+        Ticker::RunGameTick();
+        Ticker::RunDrawTick();
+    }
+    Ticker::ResetForTest();
 }
 
 TEST(EvdevPads, ButtonCodesToButtonWord)
