@@ -19,6 +19,8 @@ namespace
 
 constexpr int kLists = Entity::DRAWGROUP_END;
 constexpr float kMaxDelta = 0.06666667f; // 1/15 s
+// The longest one frame waits to pay back time it is ahead by.
+constexpr float kMaxWait = 0.2f;
 
 thread_local bool t_gamethread = false;
 
@@ -283,16 +285,23 @@ void Ticker::TickFrame()
     t.m_drawtick.Pop();
     TickerImpl::DrawTick(t);
 
+    // The frame's wait is fixed before the next game tick is queued, while
+    // the game thread is idle: once queued, the tick resets the timer and
+    // then adds to the bias, and reading one of the two before and the
+    // other after that would move the deadline by a whole frame.
+    float bias = t.m_bias.load();
+    float elapsed = t.m_timer.Poll();
+    Timer since;
+    float frametime = t.m_fps ? 1.0f / t.m_fps : 0.0f;
+    if (frametime > bias + kMaxWait)
+        frametime = bias + kMaxWait;
+
     Profiler::Start(Profiler::StatHandover);
     t.m_gametick.Push(1);
     Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
 
-    float bias = t.m_bias.load();
-    float frametime = t.m_fps ? 1.0f / t.m_fps : 0.0f;
-    if (frametime > bias + 0.2f)
-        frametime = bias + 0.2f;
     if (frametime > bias)
-        t.m_timer.Wait(frametime - bias);
+        since.Wait(frametime - bias - elapsed);
     t.m_bias.fetch_sub(frametime);
 }
 

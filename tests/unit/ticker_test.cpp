@@ -13,7 +13,9 @@
 #include "entity.h"
 #include "fakeclock.h"
 #include "logcapture.h"
+#include "platform.h"
 #include "ticker.h"
+#include "timer.h"
 #include "worldentity.h"
 
 using namespace qub;
@@ -585,6 +587,65 @@ TEST_F(TickerTest, PacingSleepsOnlyWithAFrameRate)
     Ticker::TickFrame(); // bias 0: waits 1/60 s from the game tick's start
     Ticker::StopGameThread();
     EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{17});
+}
+
+// Time spent in a game tick, on the game thread, as the clock sees it.
+class Busy : public Entity
+{
+public:
+    explicit Busy(FakeClock &clock) : m_clock(clock) {}
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        m_clock.Advance(0.001 * (1 + m_ticks++ % 7));
+    }
+
+private:
+    FakeClock &m_clock;
+    int m_ticks = 0;
+};
+
+TEST_F(TickerTest, PacingKeepsASixtiethWhileTheGameThreadRuns)
+{
+    // The game tick queued at the end of a frame runs while the main thread
+    // waits; whenever it resets the timer and adds to the bias, the wait
+    // stays within one frame and the frames keep their mean.
+    Ticker::Setup(60.0f);
+    new Busy(m_clock);
+    Ticker::TickFrame();
+    Timer total;
+    m_clock.ClearSleeps();
+    int const frames = 600;
+    for (int i = 0; i < frames; ++i)
+        Ticker::TickFrame();
+    double seconds = total.Poll();
+    Ticker::StopGameThread();
+    for (int ms : m_clock.Sleeps())
+        ASSERT_LE(ms, 17) << "a doubled frame";
+    EXPECT_NEAR(seconds, frames / 60.0, 1.0 / 60.0);
+}
+
+namespace
+{
+std::vector<int> g_stillsleeps;
+void SleepWithoutTime(int ms) { g_stillsleeps.push_back(ms); }
+} // namespace
+
+TEST_F(TickerTest, AFrameWaitsAtMostAFifthOfASecondToPayBackItsLead)
+{
+    // Sleeps that take no time: each frame is a whole frame ahead of the
+    // clock, and the ticker would wait ever longer to pay the lead back.
+    Ticker::Setup(60.0f);
+    Ticker::TickFrame();
+    g_stillsleeps.clear();
+    Platform::SleepFn before = Platform::SetSleepSource(SleepWithoutTime);
+    for (int i = 0; i < 14; ++i)
+        Ticker::TickFrame();
+    Platform::SetSleepSource(before);
+    Ticker::StopGameThread();
+    // The first frame is a third of a millisecond behind from the one before.
+    EXPECT_EQ(g_stillsleeps, (std::vector<int>{16, 33, 50, 66, 83, 100, 116, 133, 150, 166, 183, 200, 200, 200}));
+    EXPECT_NEAR(Ticker::Bias(), -0.2f, 1e-4f);
 }
 
 // Death tests run in a fresh child process; the report goes to the real

@@ -25,6 +25,7 @@ TEST(TimerTest, WaitSleepsTheRemainderRoundedToWholeMilliseconds)
         std::vector<int> sleeps;
     } const cases[] = {
         {0.0, 0.0004f, {}},    // half a millisecond or less: no sleep
+        {0.0, 0.0006f, {1}},   // just over: one millisecond
         {0.0, 0.0106f, {11}},  // 10.6 ms rounds to 11
         {0.004, 0.010f, {6}},  // the time already passed is subtracted
         {0.012, 0.010f, {}},   // already late
