@@ -6,8 +6,8 @@
 namespace qub
 {
 
-Application::Application(char const *title, ivec2 size, float fps)
-  : m_app(new SdlApp(title, size, fps))
+Application::Application(char const *title, ivec2 size, float fps, SceneMode mode)
+  : m_app(new SdlApp(title, size, fps, mode))
 {
     ExecLua("lua/init.lua");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "math/vector.h"
+#include "scene.h"
 
 namespace qub
 {
@@ -13,7 +14,8 @@ class Application
 {
 public:
     // Opens the window and starts the ticker, then runs "lua/init.lua".
-    Application(char const *title, ivec2 size, float fps);
+    // The scene's mode decides whether the window has a depth buffer.
+    Application(char const *title, ivec2 size, float fps, SceneMode mode = SceneMode::Depth);
     ~Application();
 
     Application(Application const &) = delete;

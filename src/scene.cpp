@@ -4,11 +4,14 @@
 #include "camera.h"
 #include "gpu/gl.h"
 #include "gpu/glfeatures.h"
+#include "gpu/quadindices.h"
 #include "gpu/renderer.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
 #include "ticker.h"
 #include "tileset.h"
+
+#include <algorithm>
 
 namespace qub
 {
@@ -21,6 +24,9 @@ namespace
 // Six vertices a tile: 3 position floats and 2 texture floats each.
 constexpr int kTilePosFloats = 18;
 constexpr int kTileTexFloats = 12;
+// Four a quad in the flat path.
+constexpr int kQuadPosFloats = 12;
+constexpr int kQuadTexFloats = 8;
 // Two vertices a line: position then colour, 7 floats each.
 constexpr int kLineFloats = 14;
 
@@ -131,10 +137,13 @@ char const *const kLineShader =
 char const *Scene::TileShaderSource() { return kTileShader; }
 char const *Scene::LineShaderSource() { return kLineShader; }
 
-Scene::Scene(int width, int height)
+Scene::Scene(int width, int height, SceneMode mode)
+  : m_mode(mode)
 {
     m_default_camera = new Camera();
     m_default_camera->SetProjection(mat4::ortho(0.0f, (float)width, 0.0f, (float)height, -1000.0f, 1000.0f));
+    if (mode == SceneMode::Flat)
+        m_default_camera->SetView(mat4::identity);
     PushCamera(m_default_camera);
 
     m_tile_vdecl = new VertexDeclaration(VertexStream{{VertexType::Vec3, VertexUsage::Position}},
@@ -146,6 +155,12 @@ Scene::Scene(int width, int height)
 Scene::~Scene()
 {
     Reset();
+    for (Stream &st : m_streams)
+    {
+        delete st.m_pos;
+        delete st.m_tex;
+    }
+    delete m_quads;
     for (int i = m_cameras.Count(); i-- > 0;)
         Ticker::Unref(m_cameras[i]);
     delete m_tile_vdecl;
@@ -200,6 +215,7 @@ void Scene::Reset()
     for (VertexBuffer *b : m_bufs)
         delete b;
     m_bufs.Clear();
+    m_streamnext = 0;
 }
 
 void Scene::Render()
@@ -224,9 +240,11 @@ namespace
 class BatchState
 {
 public:
-    BatchState()
+    explicit BatchState(SceneMode mode)
     {
-        m_rc.SetDepthFunc(DepthFunc::LessOrEqual);
+        // Without a depth buffer the test would pass anyway; off, the
+        // rasteriser need not look.
+        m_rc.SetDepthFunc(mode == SceneMode::Flat ? DepthFunc::Disabled : DepthFunc::LessOrEqual);
         m_rc.SetBlendFunc(BlendFunc::SrcAlpha, BlendFunc::OneMinusSrcAlpha);
         m_rc.SetAlphaFunc(AlphaFunc::GreaterOrEqual, 0.01f);
     }
@@ -246,6 +264,15 @@ Shader *BuildShader(char const *source, ShaderAttrib *pos, ShaderUniform *projec
     return shader;
 }
 
+// One past the run of tiles of one tile set that starts at `first`.
+int RunEnd(Array<Scene::TileRecord> const &tiles, int first)
+{
+    int end = first + 1;
+    while (end < tiles.Count() && tiles[end].m_tileset == tiles[first].m_tileset)
+        ++end;
+    return end;
+}
+
 // Binds shader and sets the camera's matrices.
 void BindThrough(Shader *shader, Camera const *camera, ShaderUniform projection, ShaderUniform view)
 {
@@ -262,7 +289,7 @@ void Scene::RenderTiles()
     if (!n)
         return;
 
-    BatchState state;
+    BatchState state(m_mode);
     if (Gl::GetFeatures().m_texture2denable)
         QUB_GL(Enable, GL_TEXTURE_2D);
 
@@ -279,15 +306,27 @@ void Scene::RenderTiles()
     m_tile_shader->SetUniform(m_tile_model, mat4::identity);
     m_tile_shader->SetUniform(m_tile_texture, 0);
 
+    if (m_mode == SceneMode::Flat)
+        DrawFlatTileRuns();
+    else
+        DrawTileRuns();
+
+    m_tiles.Clear();
+    m_tile_shader->Unbind();
+    if (Gl::GetFeatures().m_texture2denable)
+        QUB_GL(Disable, GL_TEXTURE_2D);
+}
+
+void Scene::DrawTileRuns()
+{
+    int n = m_tiles.Count();
     // Batches are maximal runs of one tile set, in list order: the same set
     // in two separate runs makes two batches, so what was added later is
     // drawn later.
     for (int first = 0; first < n;)
     {
         TileSet *tileset = m_tiles[first].m_tileset;
-        int end = first + 1;
-        while (end < n && m_tiles[end].m_tileset == tileset)
-            ++end;
+        int end = RunEnd(m_tiles, first);
         int count = end - first;
 
         VertexBuffer *pos = new VertexBuffer(count * kTilePosFloats * (int)sizeof(float));
@@ -316,11 +355,59 @@ void Scene::RenderTiles()
 
         first = end;
     }
+}
 
-    m_tiles.Clear();
-    m_tile_shader->Unbind();
-    if (Gl::GetFeatures().m_texture2denable)
-        QUB_GL(Disable, GL_TEXTURE_2D);
+void Scene::DrawFlatTileRuns()
+{
+    // Layers by z within the group, far first; equal z keeps the order of
+    // the calls, as the depth test's less-or-equal does.
+    std::stable_sort(m_tiles.begin(), m_tiles.end(),
+                     [](TileRecord const &a, TileRecord const &b) { return a.m_pos.z < b.m_pos.z; });
+
+    int n = m_tiles.Count();
+    if (m_streamnext == m_streams.Count())
+        m_streams.Push(Stream{nullptr, nullptr});
+    Stream &st = m_streams[m_streamnext++];
+    int posbytes = n * kQuadPosFloats * (int)sizeof(float);
+    int texbytes = n * kQuadTexFloats * (int)sizeof(float);
+    if (!st.m_pos || st.m_pos->GetSize() < posbytes)
+    {
+        // Room to grow by half, so a scene that grows slowly is not remade
+        // every frame.
+        delete st.m_pos;
+        delete st.m_tex;
+        st.m_pos = new VertexBuffer(posbytes + posbytes / 2);
+        st.m_tex = new VertexBuffer(texbytes + texbytes / 2);
+    }
+
+    float *v = Floats(st.m_pos);
+    float *t = Floats(st.m_tex);
+    for (int k = 0; k < n; ++k)
+    {
+        TileRecord const &r = m_tiles[k];
+        r.m_tileset->BlitQuad(r.m_id, r.m_pos, r.m_scale, v + kQuadPosFloats * k, t + kQuadTexFloats * k);
+    }
+    st.m_pos->Stream(posbytes);
+    st.m_tex->Stream(texbytes);
+
+    if (!m_quads)
+        m_quads = new QuadIndices();
+    m_quads->Bind(n);
+    m_tile_vdecl->SetStream(st.m_pos, m_tile_pos);
+    m_tile_vdecl->SetStream(st.m_tex, m_tile_tex);
+    // One draw per run of one tile set, all from the same buffers.
+    for (int first = 0; first < n;)
+    {
+        TileSet *tileset = m_tiles[first].m_tileset;
+        int end = RunEnd(m_tiles, first);
+        tileset->Bind();
+        ivec2 size = tileset->GetTextureSize();
+        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)size.x, (float)size.y));
+        m_tile_vdecl->DrawQuads(first, end - first);
+        first = end;
+    }
+    m_tile_vdecl->Unbind();
+    QuadIndices::Unbind();
 }
 
 void Scene::RenderLines()
@@ -329,7 +416,7 @@ void Scene::RenderLines()
     if (!n)
         return;
 
-    BatchState state;
+    BatchState state(m_mode);
 
     if (!m_line_shader)
     {

@@ -12,6 +12,24 @@
 // the camera dies with the other entities, and draws nothing while no
 // camera is left.
 //
+// Two ways to layer. The depth path (the default) gives the window a depth
+// buffer and lets the depth test put near tiles over far ones, six
+// vertices a tile. The flat path is for 2D programs: the window has no
+// depth buffer, each draw group's tiles are drawn in z order (a stable
+// sort, far first: lowest z first, for cameras looking down -z), four
+// vertices a tile through a shared index buffer, from vertex buffers kept
+// from frame to frame. Both draw the same pixels wherever the order of
+// overlapping tiles agrees with their z; where semi-transparent texels of
+// tiles at different z overlap, the flat path blends the far tile under
+// the near one instead of hiding it.
+//
+// The default camera: ortho over the window (0, width, 0, height, depth
+// +-1000) through the camera's own view, which in the depth path is the
+// camera's tilted look-at from (0, 50, 50): a program that pushes no
+// camera of its own sees its sprites skewed. In the flat path its view is
+// the identity, so the default camera is ready for 2D: one unit a pixel,
+// the origin at the bottom left.
+//
 // Threads: AddTile, AddLine, Reset and Render on the main thread (draw
 // ticks and the draw pass); PushCamera, PopCamera and ReleaseDefaultCamera
 // from entity code on whichever thread is ticking (or at start-up). The
@@ -25,7 +43,14 @@
 namespace qub
 {
 
+enum class SceneMode
+{
+    Depth, // depth-buffered layering, six vertices a tile
+    Flat,  // z-sorted layering without a depth buffer, four vertices a tile
+};
+
 class Camera;
+class QuadIndices;
 class TileSet;
 class VertexBuffer;
 class VertexDeclaration;
@@ -50,7 +75,7 @@ public:
 
     // Creates the default camera, ortho (0, width, 0, height, -1000, 1000),
     // and pushes it. Makes no GL call.
-    Scene(int width, int height);
+    Scene(int width, int height, SceneMode mode = SceneMode::Depth);
     // For tests that need a fresh scene: gives back the camera references
     // and frees the buffers. The program never destroys its scene.
     ~Scene();
@@ -76,7 +101,10 @@ public:
     // from the ticker's shutdown hook. A second call does nothing.
     void ReleaseDefaultCamera();
 
-    // Frees the previous frame's tile buffers. Before the first draw group.
+    SceneMode GetMode() const { return m_mode; }
+
+    // Frees the previous frame's tile buffers (the flat path keeps its
+    // own for the next frame). Before the first draw group.
     void Reset();
     // Draws and empties the tile list, then the line list. After each draw
     // group. With nothing queued, no GL call.
@@ -90,8 +118,23 @@ public:
     static char const *LineShaderSource();
 
 private:
+    // The vertex buffers of one render of the flat path, kept for the same
+    // render of the next frame.
+    struct Stream
+    {
+        VertexBuffer *m_pos;
+        VertexBuffer *m_tex;
+    };
+
     void RenderTiles();
+    void DrawTileRuns();
+    void DrawFlatTileRuns();
     void RenderLines();
+
+    SceneMode m_mode;
+    Array<Stream> m_streams;
+    int m_streamnext = 0;
+    QuadIndices *m_quads = nullptr;
 
     Array<LineRecord> m_lines;
     Shader *m_line_shader = nullptr;

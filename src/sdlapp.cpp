@@ -39,7 +39,7 @@ int ViewportHeight()
 
 } // namespace
 
-SdlApp::SdlApp(char const *title, ivec2 size, float fps)
+SdlApp::SdlApp(char const *title, ivec2 size, float fps, SceneMode mode)
 {
     if (!DisplayGuard::Available())
         exit(1);
@@ -63,7 +63,7 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
     ivec2 desktop(info ? info->current_w : 0, info ? info->current_h : 0);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mode == SceneMode::Flat ? 0 : 16);
 
     SDL_Surface *video = SDL_SetVideoMode(size.x, size.y, 0, SDL_OPENGL);
     if (!video)
@@ -78,7 +78,7 @@ SdlApp::SdlApp(char const *title, ivec2 size, float fps)
     LuaHost::SetInterruptCheck(QuitRequested);
 
     Ticker::Setup(fps);
-    Video::Setup(ivec2(video->w, video->h));
+    Video::Setup(ivec2(video->w, video->h), mode);
 
     if (audio)
         Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);

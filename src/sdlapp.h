@@ -4,6 +4,7 @@
 #pragma once
 
 #include "math/vector.h"
+#include "scene.h"
 
 namespace qub
 {
@@ -13,7 +14,9 @@ class SdlApp
 public:
     // Logs an Error line and exits with status 1 when SDL or the window
     // cannot be set up.
-    SdlApp(char const *title, ivec2 size, float fps);
+    // The window gets a 16-bit depth buffer for the depth scene, none for
+    // the flat one.
+    SdlApp(char const *title, ivec2 size, float fps, SceneMode mode = SceneMode::Depth);
     virtual ~SdlApp();
 
     SdlApp(SdlApp const &) = delete;

@@ -137,7 +137,7 @@ void TileSet::Bind()
     m_texture->Bind();
 }
 
-void TileSet::BlitTile(int id, vec3 p, vec2 k, float *v, float *uv) const
+TileSet::Corners TileSet::CornersOf(int id, vec3 p, vec2 k) const
 {
     Tile const &tile = m_tiles[id];
     int w = tile.m_rect.B.x - tile.m_rect.A.x;
@@ -165,20 +165,47 @@ void TileSet::BlitTile(int id, vec3 p, vec2 k, float *v, float *uv) const
     }
     float dt = t1t - t0t;
 
+    Corners c;
     // A 1/128 inset on each side keeps neighbouring tiles from bleeding in.
-    float s0 = ts + ds / 128.0f, s1 = s0 + ds * 63.0f / 64.0f;
-    float t0 = t0t + dt / 128.0f, t1 = t0 + dt * 63.0f / 64.0f;
+    c.s0 = ts + ds / 128.0f;
+    c.s1 = c.s0 + ds * 63.0f / 64.0f;
+    c.t0 = t0t + dt / 128.0f;
+    c.t1 = c.t0 + dt * 63.0f / 64.0f;
+    c.x0 = x0;
+    c.x1 = x0 + (float)dx;
+    c.y0 = p.y;
+    c.y1 = p.y + (float)dy;
+    c.z = p.z;
+    return c;
+}
 
+void TileSet::BlitTile(int id, vec3 p, vec2 k, float *v, float *uv) const
+{
     if (!IsReady())
     {
         memset(v, 0, 18 * sizeof(float));
         memset(uv, 0, 12 * sizeof(float));
         return;
     }
+    Corners c = CornersOf(id, p, k);
+    float const out[18] = {c.x1, c.y1, c.z, c.x0, c.y1, c.z, c.x1, c.y0, c.z,
+                           c.x1, c.y0, c.z, c.x0, c.y1, c.z, c.x0, c.y0, c.z};
+    float const tex[12] = {c.s1, c.t0, c.s0, c.t0, c.s1, c.t1, c.s1, c.t1, c.s0, c.t0, c.s0, c.t1};
+    memcpy(v, out, sizeof(out));
+    memcpy(uv, tex, sizeof(tex));
+}
 
-    float x1 = x0 + (float)dx, y0 = p.y, y1 = p.y + (float)dy, z = p.z;
-    float const out[18] = {x1, y1, z, x0, y1, z, x1, y0, z, x1, y0, z, x0, y1, z, x0, y0, z};
-    float const tex[12] = {s1, t0, s0, t0, s1, t1, s1, t1, s0, t0, s0, t1};
+void TileSet::BlitQuad(int id, vec3 p, vec2 k, float *v, float *uv) const
+{
+    if (!IsReady())
+    {
+        memset(v, 0, 12 * sizeof(float));
+        memset(uv, 0, 8 * sizeof(float));
+        return;
+    }
+    Corners c = CornersOf(id, p, k);
+    float const out[12] = {c.x1, c.y1, c.z, c.x0, c.y1, c.z, c.x1, c.y0, c.z, c.x0, c.y0, c.z};
+    float const tex[8] = {c.s1, c.t0, c.s0, c.t0, c.s1, c.t1, c.s0, c.t1};
     memcpy(v, out, sizeof(out));
     memcpy(uv, tex, sizeof(tex));
 }

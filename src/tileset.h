@@ -65,6 +65,10 @@ public:
     // whole units; a negative component mirrors that axis. Before the
     // upload every float is 0, so the tile draws nothing.
     void BlitTile(int id, vec3 pos, vec2 scale, float *vertices, float *texcoords) const;
+    // The same tile as a quad for an index buffer (gpu/quadindices.h): 12
+    // position floats and 8 texture floats, the corners in the order the
+    // two triangles above first name them.
+    void BlitQuad(int id, vec3 pos, vec2 scale, float *vertices, float *texcoords) const;
 
     // The texture size for an image size: 20 -> 32, 256 -> 256, 0 -> 0.
     static ivec2 TextureSizeFor(ivec2 image_size);
@@ -75,6 +79,13 @@ private:
         ibox2 m_rect;
         float m_tex[4];
     };
+    struct Corners
+    {
+        float x0, x1, y0, y1, z;
+        float s0, s1, t0, t1;
+    };
+
+    Corners CornersOf(int id, vec3 pos, vec2 scale) const;
 
     String m_name;
     Array<Tile> m_tiles;

@@ -29,7 +29,8 @@ void Video::BeginDraw()
     GpuRelease::Flush();
     if (g_scene)
         g_scene->Reset();
-    QUB_GL(Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    bool flat = g_scene && g_scene->GetMode() == SceneMode::Flat;
+    QUB_GL(Clear, flat ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void Video::DrawGroupDone(int)
@@ -38,14 +39,19 @@ void Video::DrawGroupDone(int)
         g_scene->Render();
 }
 
-void Video::Setup(ivec2 size)
+void Video::Setup(ivec2 size, SceneMode mode)
 {
     // The program calls this once. A test that opens a second window gets a
     // new context, whose state the old cache does not describe.
     delete g_renderer;
     g_renderer = new Renderer(size);
     delete g_scene;
-    g_scene = new Scene(size.x, size.y);
+    g_scene = new Scene(size.x, size.y, mode);
+
+    // Nothing to test against without a depth buffer: off for good, so
+    // the scene's batches need not turn it off and on again.
+    if (mode == SceneMode::Flat)
+        g_renderer->SetDepthFunc(DepthFunc::Disabled);
 
     // Outside the cache; both agree with its defaults.
     QUB_GL(Enable, GL_CULL_FACE);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "math/vector.h"
+#include "scene.h"
 
 namespace qub
 {
@@ -14,8 +15,9 @@ namespace qub
 class Video
 {
 public:
-    // size: the window surface's width and height in pixels.
-    static void Setup(ivec2 size);
+    // size: the window surface's width and height in pixels. The flat
+    // scene wants a window without a depth buffer.
+    static void Setup(ivec2 size, SceneMode mode = SceneMode::Depth);
     // What the ticker's draw pass does before and after the draw groups,
     // and the scene's release of its own camera when quitting begins.
     // Setup installs them; tests whose ticker reset dropped them put them

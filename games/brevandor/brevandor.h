@@ -5,10 +5,15 @@
 // Threads: constructed on the main thread before the main loop.
 #pragma once
 
+#include "scene.h"
 #include "worldentity.h"
 
 class Brevandor : public qub::WorldEntity
 {
 public:
     Brevandor();
+
+    // How the game's scene layers its sprites, and so whether its window
+    // has a depth buffer.
+    static constexpr qub::SceneMode kSceneMode = qub::SceneMode::Depth;
 };

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         System::Init(argc, argv, projectdir, solutiondir, sourcesubdir, known);
     }
 
-    Application app("Brevandor", ivec2(640, 480), 60.0f);
+    Application app("Brevandor", ivec2(640, 480), 60.0f, Brevandor::kSceneMode);
 
     new Brevandor();
 

@@ -69,6 +69,7 @@ void Note(Function f, int names)
     switch (f)
     {
     case DrawArrays:
+    case DrawElements:
         ++g_frame.m_draws;
         break;
     case GenBuffers:

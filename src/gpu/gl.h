@@ -36,7 +36,7 @@ namespace qub::Gl
     X(GenBuffers) X(BindBuffer) X(BufferData) X(DeleteBuffers)                          \
     X(GenTextures) X(BindTexture) X(TexParameteri) X(TexImage2D) X(DeleteTextures)       \
     X(EnableVertexAttribArray) X(DisableVertexAttribArray) X(VertexAttribPointer)        \
-    X(VertexAttribIPointer) X(DrawArrays)                                                \
+    X(VertexAttribIPointer) X(DrawArrays) X(DrawElements)                               \
     X(ReadBuffer) X(ReadPixels) X(PixelStorei) X(Finish) X(GetIntegerv) X(GetError)
 
 enum Function
@@ -101,7 +101,7 @@ void ResetCounts();
 struct FrameStats
 {
     int m_calls = 0;            // every GL call
-    int m_draws = 0;            // glDrawArrays
+    int m_draws = 0;            // glDrawArrays and glDrawElements
     int m_buffers_created = 0;  // names, not calls: glGenBuffers
     int m_buffers_deleted = 0;  // glDeleteBuffers
     int m_textures_created = 0; // glGenTextures

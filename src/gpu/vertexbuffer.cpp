@@ -35,4 +35,14 @@ void VertexBuffer::Unlock()
     QUB_GL(BindBuffer, GL_ARRAY_BUFFER, 0);
 }
 
+void VertexBuffer::Stream(int bytes)
+{
+    QUB_ASSERT(bytes >= 0 && bytes <= m_size);
+    if (!bytes)
+        return;
+    QUB_GL(BindBuffer, GL_ARRAY_BUFFER, m_vbo);
+    QUB_GL(BufferData, GL_ARRAY_BUFFER, bytes, m_memory, GL_STREAM_DRAW);
+    QUB_GL(BindBuffer, GL_ARRAY_BUFFER, 0);
+}
+
 } // namespace qub

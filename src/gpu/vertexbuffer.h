@@ -28,6 +28,9 @@ public:
     uint8_t *Lock();
     // Uploads the memory copy for static drawing.
     void Unlock();
+    // Uploads the first `bytes` of the memory copy for drawing this frame
+    // only: a buffer written again every frame, kept instead of remade.
+    void Stream(int bytes);
 
     int GetSize() const { return m_size; }
     GLuint GetVbo() const { return m_vbo; }

@@ -160,4 +160,12 @@ void VertexDeclaration::Draw(PrimitiveType type, int count) const
     QUB_GL(DrawArrays, lines ? GL_LINES : GL_TRIANGLES, 0, vertices);
 }
 
+void VertexDeclaration::DrawQuads(int first, int count) const
+{
+    if (count <= 0)
+        return;
+    void const *offset = (void const *)(uintptr_t)((size_t)first * 6 * sizeof(GLuint));
+    QUB_GL(DrawElements, GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, offset);
+}
+
 } // namespace qub

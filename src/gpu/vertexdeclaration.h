@@ -109,6 +109,9 @@ public:
 
     // count primitives from vertex 0; nothing for a count of 0 or less.
     void Draw(PrimitiveType type, int count) const;
+    // count quads of four vertices each from quad `first`, through the
+    // bound quad index buffer (gpu/quadindices.h).
+    void DrawQuads(int first, int count) const;
 
     // Where the index-th element (from 0) of a usage lives. When there is
     // none, logs and answers with element 0.

@@ -270,3 +270,50 @@ TEST_F(SceneDrawTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
 }
 
 } // namespace
+
+// The flat path (no depth test, z-sorted quads) against the depth path, on
+// a scene whose z agrees with its draw groups: overlaps at other z in
+// either order, equal z, mirrored tiles, see-through texels, two tile
+// sets, lines. Every pixel must match.
+TEST_F(SceneDrawTest, TheFlatPathDrawsWhatTheDepthPathDraws)
+{
+    auto stage = [this] {
+        test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+        test::Sprites *hud = new test::Sprites(Entity::DRAWGROUP_HUD);
+        s->Add(m_sheet, kRedTile, vec3(-60, 0, 10)); // near, added first
+        s->Add(m_blue, 0, vec3(-52, 4, 0), vec2(2, 2));
+        s->Add(m_sheet, kGreenTile, vec3(-30, -8, 0)); // equal z: the later wins
+        s->Add(m_sheet, kRedTile, vec3(-24, -4, 0));
+        s->Add(m_sheet, kQuadTile, vec3(30, 16, 3), vec2(-1, -1));
+        s->Add(m_sheet, kClearTile, vec3(26, 0, 20));
+        s->Add(m_sheet, kWeakTile, vec3(60, 0, -20)); // far under a near one
+        s->Add(m_blue, 0, vec3(64, 4, 5));
+        hud->Add(m_sheet, kGreenTile, vec3(0, 40, 50), vec2(3, 1));
+        hud->Add(m_blue, 0, vec3(10, 44, 60));
+        Frame(); // uploads the tile sets
+        g_scene->AddLine(vec3(-100, -50, 0), vec3(100, 60, 0), vec4(1, 1, 0, 1));
+        Frame();
+        return test::CaptureFrame("scene-path");
+    };
+    FrameCapture depth = stage();
+    g_scene->PopCamera(m_camera);
+    ASSERT_TRUE(test::DrainTicker());
+
+    // The same again on a flat scene.
+    test::GlContext::ResetState();
+    Video::Setup(test::GlContext::Size(), SceneMode::Flat);
+    g_renderer->SetClearColor(vec4(0, 0, 0, 1));
+    m_camera = test::PushGameCamera();
+    m_sheet = new TileSet("scene-sheet.png", ivec2(16, 16), ivec2(0, 0));
+    m_blue = new TileSet("scene-blue.png", ivec2(16, 16), ivec2(0, 0));
+    FrameCapture flat = stage();
+
+    ASSERT_EQ(depth.GetSize(), flat.GetSize());
+    int differ = 0;
+    for (int y = 0; y < depth.GetSize().y; ++y)
+        for (int x = 0; x < depth.GetSize().x; ++x)
+            differ += memcmp(depth.Pixel(x, y), flat.Pixel(x, y), 3) != 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(Near(At(flat, Centre(-60, 0)), kRed)) << "the near tile added first stays on top";
+    EXPECT_TRUE(Near(At(flat, PixelOf(-18, 2)), kRed)) << "equal z: the later tile";
+}

@@ -10,6 +10,10 @@
 //   --idle          no scripted keys
 //   --stats-from S  the closing figures cover the frames after S seconds
 //                   of game time only (--fixed)
+//   --scene MODE    "depth" or "flat": the scene's layering (the game's
+//                   own choice by default)
+//   --dump DIR      every 30th frame as DIR/frame-NNNNN.png (with --fixed,
+//                   two runs' frames compare pixel for pixel)
 //
 // Figures go to standard error, one line each: times, and what a frame
 // asks of GL (the GL door's frame record, gpu/gl.h).
@@ -33,6 +37,7 @@
 #include "fakeclock.h"
 #include "game.h"
 #include "glcontext.h"
+#include "gpu/framecapture.h"
 #include "gpu/gl.h"
 #include "input/inputdevice.h"
 #include "log.h"
@@ -97,6 +102,8 @@ struct Options
     bool idle = false;
     double report = 0;
     double stats_from = 0;
+    SceneMode scene = Brevandor::kSceneMode;
+    std::string dump;
 };
 
 // Wall-clock marks of the game and draw ticks (the ticker's own profiler
@@ -183,9 +190,16 @@ int main(int argc, char **argv)
             o.report = atof(argv[++i]);
         else if (!strcmp(argv[i], "--stats-from") && i + 1 < argc)
             o.stats_from = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "depth"))
+            o.scene = SceneMode::Depth, ++i;
+        else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "flat"))
+            o.scene = SceneMode::Flat, ++i;
+        else if (!strcmp(argv[i], "--dump") && i + 1 < argc)
+            o.dump = argv[++i];
         else
         {
-            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle] "
+                            "[--scene depth|flat] [--dump DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -202,7 +216,7 @@ int main(int argc, char **argv)
         System::Init(1, args, dir, dir, "");
     }
 
-    Application app("Brevandor", ivec2(640, 480), o.fixed ? 0.0f : 60.0f);
+    Application app("Brevandor", ivec2(640, 480), o.fixed ? 0.0f : 60.0f, o.scene);
     test::GlContext::KeepLibrariesLoaded();
     new Brevandor();
     if (!o.idle)
@@ -222,6 +236,12 @@ int main(int argc, char **argv)
         Ticker::TickFrame();
         // The draw pass just run (it started the record).
         Gl::FrameStats gl = Gl::Frame();
+        if (!o.dump.empty() && frame % 30 == 0)
+        {
+            char name[32];
+            snprintf(name, sizeof(name), "/frame-%05d.png", frame);
+            FrameCapture::Read(ivec2(640, 480)).WritePng((o.dump + name).c_str());
+        }
         Clock::time_point t1 = Clock::now();
         glFinish();
         Clock::time_point t2 = Clock::now();

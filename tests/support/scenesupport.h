@@ -152,9 +152,10 @@ struct GroupLog
         GroupLog &log = Get();
         Array<Scene::TileRecord> const &tiles = g_scene->GetTiles();
         log.m_tiles[group].assign(tiles.begin(), tiles.end());
-        int before = Gl::Count(Gl::DrawArrays);
+        auto draws = [] { return Gl::Count(Gl::DrawArrays) + Gl::Count(Gl::DrawElements); };
+        int before = draws();
         Video::DrawGroupDone(group);
-        log.m_draws[group] = Gl::Count(Gl::DrawArrays) - before;
+        log.m_draws[group] = draws() - before;
     }
 };
 

@@ -235,3 +235,92 @@ TEST_F(SceneBatchTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
 }
 
 } // namespace
+
+namespace
+{
+
+// The same scene on the flat path: a window without a depth buffer, tiles
+// as quads in z order from buffers kept from frame to frame.
+class FlatSceneBatchTest : public SceneBatchTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneBatchTest::SetUp();
+        g_scene->PopCamera(m_camera);
+        Video::Setup(test::RecordedGl::Size(), SceneMode::Flat);
+        test::GroupLog::Install();
+        m_camera = test::PushGameCamera();
+        Gl::Recorder::ClearCalls();
+    }
+
+    // (index count, first index's byte offset) of the indexed draws.
+    static std::vector<std::pair<int, int>> IndexedDraws()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::DrawElements))
+            out.emplace_back((int)c.Int(1), (int)c.Int(3));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(FlatSceneBatchTest, QuadsFromKeptBuffersWithoutDepthTest)
+{
+    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    for (int i = 0; i < 3; ++i)
+        s->Add(m_sheet, kRedTile, vec3(-40.0f + 20 * i, 0, 0));
+    Frame(); // uploads, makes the buffers
+    Gl::Recorder::ClearCalls();
+    Frame();
+    std::vector<Gl::Function> const want = {
+        Gl::Clear,
+        Gl::AlphaFunc, Gl::Enable, // the alpha test
+        Gl::Enable,                // texturing
+        Gl::UseProgram, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::Uniform1i,
+        Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer, // positions, into last frame's buffer
+        Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer, // texture coordinates
+        Gl::BindBuffer,                                 // the quad indices, already made
+        Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
+        Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
+        Gl::Enable, Gl::BindTexture, Gl::Uniform2fv,
+        Gl::DrawElements,
+        Gl::DisableVertexAttribArray, Gl::DisableVertexAttribArray, Gl::BindBuffer, Gl::BindBuffer,
+        Gl::UseProgram, Gl::Disable, // program and texturing off
+        Gl::Disable,                 // the alpha test restored
+    };
+    EXPECT_EQ(test::RecordedFunctions(), want);
+    // Four vertices a tile, not six.
+    std::vector<int> sizes;
+    for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::BufferData))
+        sizes.push_back((int)c.Int(1));
+    EXPECT_EQ(sizes, (std::vector<int>{3 * 4 * 3 * 4, 3 * 4 * 2 * 4}));
+    EXPECT_EQ(IndexedDraws(), (std::vector<std::pair<int, int>>{{18, 0}}));
+    EXPECT_EQ(Gl::Frame().m_buffers_created, 0);
+    EXPECT_EQ(Gl::Frame().m_buffers_deleted, 0);
+}
+
+TEST_F(FlatSceneBatchTest, EachGroupIsDrawnInZOrderThenInRunsOfOneTileSet)
+{
+    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
+    test::Sprites *hud = new test::Sprites(Entity::DRAWGROUP_HUD);
+    s->Add(m_sheet, kRedTile, vec3(-40, 0, 5));
+    s->Add(m_blue, 0, vec3(-20, 0, -5));
+    s->Add(m_sheet, kGreenTile, vec3(0, 0, 5));
+    s->Add(m_blue, 0, vec3(20, 0, 0));
+    s->Add(m_sheet, kGreenTile, vec3(40, 0, 5));
+    // A later group is drawn over this one, whatever its z.
+    hud->Add(m_sheet, kRedTile, vec3(0, 0, -50));
+    Frame();
+    Gl::Recorder::ClearCalls();
+    Frame();
+
+    GLuint sheet = m_sheet->GetTexture()->GetName(), blue = m_blue->GetTexture()->GetName();
+    // Blue at -5 and 0, then the sheet's three at 5 in the order added; then
+    // the HUD's group.
+    EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)blue, (int)sheet, (int)sheet}));
+    EXPECT_EQ(IndexedDraws(), (std::vector<std::pair<int, int>>{{12, 0}, {18, 12 * 4}, {6, 0}}));
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 2);
+    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_HUD], 1);
+}
