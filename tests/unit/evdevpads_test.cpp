@@ -1174,6 +1174,9 @@ TEST(EvdevPads, SystemSourceWithoutPadsGivesBackendWithoutDevices)
     for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
         Ticker::RunGameTick();
     Ticker::ResetForTest();
+    // The pads' devices outlive the backend, as the program's do.
+    EXPECT_EQ(InputDevice::DeviceCount(), before + pads.PadCount());
+    D3d9Input::ForgetDevicesForTest();
     EXPECT_EQ(InputDevice::DeviceCount(), before);
     EXPECT_TRUE(log.Lines().empty());
 }

@@ -1,26 +1,18 @@
-// The pad backend through a scripted pad source, and the rule by which the
-// SDL backend leaves served pads out. The evdev source: evdevpads_test.cpp.
+// The pad backend through a scripted pad source (pads plugged in, pulled
+// and plugged back, devices outliving the backend), the SDL joystick loop
+// through fake joystick calls, and the rule by which the SDL backend leaves
+// served pads out. The evdev source: evdevpads_test.cpp.
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <linux/input.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "fakeclock.h"
 #include "input/controller.h"
 #include "input/d3d9input.h"
-#include "input/evdevpads.h"
 #include "input/sdlinput.h"
-#include "logcapture.h"
 #include "scriptedpads.h"
 #include "ticker.h"
 #include "tickerdrain.h"
 
 using namespace qub;
-using qub::test::LogCapture;
 using qub::test::ScriptedPads;
 
 namespace
