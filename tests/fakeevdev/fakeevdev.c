@@ -157,12 +157,22 @@ static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static struct Node g_nodes[kSlots] = {[0 ... kSlots - 1] = {.m_fd = -1}};
 static int g_count; /* nodes in use: reads and ioctls skip the lock at 0 */
 
+static void DropAt(int i)
+{
+    g_nodes[i].m_fd = -1;
+    __atomic_sub_fetch(&g_count, 1, __ATOMIC_RELEASE);
+}
+
 static void AddNode(int fd, char const *path)
 {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) || S_ISDIR(st.st_mode))
         return;
     pthread_mutex_lock(&g_lock);
+    /* A number closed behind our back comes back as this node. */
+    for (int i = 0; i < kSlots; ++i)
+        if (g_nodes[i].m_fd == fd)
+            DropAt(i);
     int added = 0;
     for (int i = 0; i < kSlots && !added; ++i)
         if (g_nodes[i].m_fd < 0)
@@ -179,12 +189,6 @@ static void AddNode(int fd, char const *path)
     pthread_mutex_unlock(&g_lock);
     if (!added)
         Say("more than %d nodes open; %s answers as a plain file", kSlots, path);
-}
-
-static void DropAt(int i)
-{
-    g_nodes[i].m_fd = -1;
-    __atomic_sub_fetch(&g_count, 1, __ATOMIC_RELEASE);
 }
 
 /* The slot of descriptor `fd`, with the lock held; -1 (and no lock) for a
