@@ -98,6 +98,25 @@ void ExpectClosesCleanly(GameProcess &game)
 
 } // namespace
 
+TEST(Pad, KeyboardRoundWithAPadPluggedClosesCleanly)
+{
+    // The pad is bound but untouched: the keyboard plays, and closing
+    // releases a round and a backend that both hold the pad.
+    FakeEvdev dev;
+    FakePad pad(dev, 0);
+    pad.Plug();
+    GameProcess game(QUB_GAME_BINARY, WithPads(dev));
+    ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();
+    GameProcess::Sleep(1.0);
+    game.Tap("space");
+    GameProcess::Sleep(0.5);
+    Shot play;
+    ASSERT_TRUE(Save(game, "pad-keyboard-play", play));
+    EXPECT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "fire on the keyboard started a round";
+    EXPECT_NEAR(ShipX(play), Px(0.0f), 12.0) << "the ship at rest with the pad at rest";
+    ExpectClosesCleanly(game);
+}
+
 TEST(Pad, StartFlyAndFireWithAPad)
 {
     FakeEvdev dev;
