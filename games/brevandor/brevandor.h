@@ -15,5 +15,5 @@ public:
 
     // How the game's scene layers its sprites, and so whether its window
     // has a depth buffer.
-    static constexpr qub::SceneMode kSceneMode = qub::SceneMode::Depth;
+    static constexpr qub::SceneMode kSceneMode = qub::SceneMode::Flat;
 };
