@@ -18,10 +18,12 @@
 // depth buffer, each draw group's tiles are drawn in z order (a stable
 // sort, far first: lowest z first, for cameras looking down -z), four
 // vertices a tile through a shared index buffer, from vertex buffers kept
-// from frame to frame. Both draw the same pixels wherever the order of
-// overlapping tiles agrees with their z; where semi-transparent texels of
-// tiles at different z overlap, the flat path blends the far tile under
-// the near one instead of hiding it.
+// from frame to frame. Both draw the same pixels wherever the z order of
+// overlapping tiles agrees with their draw groups. They differ where it
+// does not: a later group's far tile is hidden by the depth path and drawn
+// over by the flat one; and where semi-transparent texels overlap a tile
+// farther back, the flat path blends the far tile under the near one where
+// the depth path hides it.
 //
 // The default camera: ortho over the window (0, width, 0, height, depth
 // +-1000) through the camera's own view, which in the depth path is the
