@@ -7,13 +7,20 @@
 namespace qub
 {
 
+namespace
+{
+
+void Swap() { SDL_GL_SwapBuffers(); }
+
+} // namespace
+
 void MainLoop::Run()
 {
+    // The swap comes inside the frame, before its wait (ticker.h).
+    Ticker::SetPresentHook(Swap);
     while (!Ticker::Finished())
-    {
         Ticker::TickFrame();
-        SDL_GL_SwapBuffers();
-    }
+    Ticker::SetPresentHook(nullptr);
 }
 
 } // namespace qub

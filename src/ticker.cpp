@@ -48,6 +48,7 @@ struct TickerData
     Ticker::BeginDrawFn m_begindraw = nullptr;
     Ticker::GroupDoneFn m_groupdone = nullptr;
     Ticker::ShutdownFn m_shutdown = nullptr;
+    Ticker::PresentFn m_present = nullptr;
 };
 
 TickerData g_ticker QUB_STATIC_INIT(QUB_INIT_TICKER);
@@ -300,6 +301,9 @@ void Ticker::TickFrame()
     t.m_gametick.Push(1);
     Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
 
+    if (t.m_present)
+        t.m_present();
+
     if (frametime > bias)
         since.Wait(frametime - bias - elapsed);
     t.m_bias.fetch_sub(frametime);
@@ -334,6 +338,8 @@ void Ticker::SetDrawHooks(BeginDrawFn begin, GroupDoneFn group)
 }
 
 void Ticker::SetShutdownHook(ShutdownFn hook) { g_ticker.m_shutdown = hook; }
+
+void Ticker::SetPresentHook(PresentFn hook) { g_ticker.m_present = hook; }
 
 void Ticker::RunGameTick()
 {
@@ -379,6 +385,7 @@ void Ticker::ResetForTest()
     t.m_begindraw = nullptr;
     t.m_groupdone = nullptr;
     t.m_shutdown = nullptr;
+    t.m_present = nullptr;
 }
 
 float Ticker::DeltaTime() { return g_ticker.m_deltatime; }

@@ -27,6 +27,10 @@ public:
     // Starts the game thread. The first TickFrame queues the first game tick,
     // so no game tick runs while start-up creates entities.
     static void Setup(float fps);
+    // One frame: waits for the game tick, runs the draw tick, queues the
+    // next game tick, shows the frame (the present hook) and then waits
+    // out the rest of the frame time. Showing before the wait puts a frame
+    // on screen as soon as it is drawn, a frame sooner than after it.
     static void TickFrame();
     static bool Finished();
     static void Shutdown();
@@ -48,6 +52,11 @@ public:
     // instead of being poked. Null does nothing.
     using ShutdownFn = void (*)();
     static void SetShutdownHook(ShutdownFn hook);
+    // Shows the frame TickFrame just drew (the buffer swap), on the main
+    // thread while the next game tick runs. Set by the main loop; null
+    // leaves showing to the caller of TickFrame.
+    using PresentFn = void (*)();
+    static void SetPresentHook(PresentFn hook);
 
     // Deterministic driving for tests, on one thread; the program never
     // calls these.

@@ -14,12 +14,19 @@
 //                   own choice by default)
 //   --dump DIR      every 30th frame as DIR/frame-NNNNN.png (with --fixed,
 //                   two runs' frames compare pixel for pixel)
+//   --latency N     input latency: starts a game, then N times holds an
+//                   arrow key (a real X key event, XTest) and times from the
+//                   event to the end of the swap of the first frame whose
+//                   ship has moved that way; no scripted keys
+//   --swap-late     swap after the frame's wait instead of before it (the
+//                   older order, to compare latency with)
 //
 // Figures go to standard error, one line each: times, and what a frame
 // asks of GL (the GL door's frame record, gpu/gl.h).
 #include <GL/glew.h>
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,14 +35,18 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "application.h"
 #include "brevandor.h"
 #include "entity.h"
+#include "fakekeys.h"
 #include "fakeclock.h"
 #include "game.h"
+#include "gametestaccess.h"
+#include "hud.h"
 #include "glcontext.h"
 #include "gpu/framecapture.h"
 #include "gpu/gl.h"
@@ -104,7 +115,42 @@ struct Options
     double stats_from = 0;
     SceneMode scene = Brevandor::kSceneMode;
     std::string dump;
+    int latency = 0;
+    bool swaplate = false;
 };
+
+// What the present hook saw of the frame it showed. It runs inside
+// TickFrame on the main thread, right after the draw tick.
+struct Shown
+{
+    int frame = 0;
+    Gl::FrameStats gl;
+    Clock::time_point drawn, finished, swapped;
+    // With --latency: whether a game runs, and its ship's x as drawn.
+    bool ship = false;
+    double shipx = 0;
+};
+
+Options g_options;
+Shown g_shown;
+
+void Present()
+{
+    Shown &s = g_shown;
+    // The draw pass just run (it started the record).
+    s.gl = Gl::Frame();
+    if (!g_options.dump.empty() && s.frame % 30 == 0)
+    {
+        char name[32];
+        snprintf(name, sizeof(name), "/frame-%05d.png", s.frame);
+        FrameCapture::Read(ivec2(640, 480)).WritePng((g_options.dump + name).c_str());
+    }
+    s.drawn = Clock::now();
+    glFinish();
+    s.finished = Clock::now();
+    SDL_GL_SwapBuffers();
+    s.swapped = Clock::now();
+}
 
 // Wall-clock marks of the game and draw ticks (the ticker's own profiler
 // runs on the stepped clock in --fixed mode, so it can't time them).
@@ -149,6 +195,129 @@ private:
 // real keyboard (draw group 9 comes after its group 8), so the controllers'
 // next game tick sees them. A fire tap every two seconds starts games, fires
 // when a shot is in hand and leaves the game-over screen; the ship circles.
+// --latency: presses the arrow keys through XTest on an X connection of its
+// own, from a thread of its own, as a keyboard would, and times each press
+// to the end of the swap of the first frame whose ship has moved that way.
+class Latency
+{
+public:
+    explicit Latency(int presses) : m_presses(presses)
+    {
+        if (presses > 0)
+            m_thread = std::thread([this] { Run(); });
+    }
+    ~Latency()
+    {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // After each frame is shown, on the main thread; true once every press
+    // is timed (or the presser gave up).
+    bool Frame(Shown const &shown)
+    {
+        if (!m_presses)
+            return false;
+        m_lastx = shown.shipx;
+        m_ship = shown.ship;
+        int dir = m_dir.load();
+        Clock::time_point pressed(Clock::duration(m_pressed.load()));
+        // Only a frame drawn after the press can show it.
+        if (dir && shown.drawn > pressed && shown.ship && (shown.shipx - m_baseline) * dir > 0.0)
+        {
+            m_ms.push_back(Ms(shown.swapped - pressed));
+            m_dir = 0;
+        }
+        return m_done;
+    }
+
+    void Report() const
+    {
+        if (!m_presses)
+            return;
+        std::vector<double> v = m_ms;
+        if (v.empty())
+        {
+            Log::Error("session: latency: no press was seen on screen (%d missed)\n", m_missed);
+            return;
+        }
+        std::sort(v.begin(), v.end());
+        Log::Debug("session: latency key to screen ms: median %.1f min %.1f max %.1f over %zu presses "
+                   "(%d missed)\n", v[v.size() / 2], v.front(), v.back(), v.size(), m_missed);
+    }
+
+private:
+    void Run()
+    {
+        FakeKeys keys;
+        if (!keys.Error().empty())
+        {
+            Log::Error("session: latency: %s\n", keys.Error().c_str());
+            m_done = true;
+            return;
+        }
+        auto key = [&](char const *name, bool down) { keys.Key(name, down); };
+        auto sleep = [this](int ms) {
+            for (int i = 0; i < ms && !m_quit; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        // Start a game from the title.
+        sleep(1500);
+        key("space", true);
+        sleep(150);
+        key("space", false);
+        for (int t = 0; t < 5000 && !m_ship && !m_quit; ++t)
+            sleep(1);
+        sleep(500);
+        srand(20261221);
+        for (int i = 0; i < m_presses && !m_quit; ++i)
+        {
+            // At a random point of the frame, as a player's press falls.
+            sleep(250 + rand() % 250);
+            int dir = i % 2 ? 1 : -1;
+            m_baseline = m_lastx.load();
+            m_pressed = Clock::now().time_since_epoch().count();
+            m_dir = dir;
+            key(dir < 0 ? "Left" : "Right", true);
+            for (int t = 0; t < 1000 && m_dir && !m_quit; ++t)
+                sleep(1);
+            if (m_dir.exchange(0))
+                ++m_missed;
+            key(dir < 0 ? "Left" : "Right", false);
+        }
+        m_done = true;
+    }
+
+    int m_presses;
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false}, m_done{false};
+    std::atomic<int> m_dir{0}; // the press being timed: -1 left, 1 right
+    std::atomic<double> m_lastx{0}, m_baseline{0};
+    std::atomic<bool> m_ship{false};
+    std::atomic<Clock::rep> m_pressed{0};
+    std::vector<double> m_ms; // main thread only
+    int m_missed = 0;         // the presser's
+};
+
+// With --latency: the ship's position as this frame draws it, read in the
+// last draw group while the game thread waits.
+class ShipWatch : public Entity
+{
+public:
+    explicit ShipWatch(Hud *hud) : m_hud(hud) { m_drawgroup = 13; }
+    void TickDraw(float seconds) override
+    {
+        Entity::TickDraw(seconds);
+        Game *game = GameTestAccess::RunningGame(m_hud);
+        g_shown.ship = game != nullptr;
+        g_shown.shipx = game ? GameTestAccess::Player(game)->m_position.x : 0.0;
+    }
+
+private:
+    Hud *m_hud;
+};
+
 class Script : public Entity
 {
 public:
@@ -196,10 +365,14 @@ int main(int argc, char **argv)
             o.scene = SceneMode::Flat, ++i;
         else if (!strcmp(argv[i], "--dump") && i + 1 < argc)
             o.dump = argv[++i];
+        else if (!strcmp(argv[i], "--swap-late"))
+            o.swaplate = true;
+        else if (!strcmp(argv[i], "--latency") && i + 1 < argc)
+            o.latency = atoi(argv[++i]), o.idle = true;
         else
         {
             fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle] "
-                            "[--scene depth|flat] [--dump DIR]\n", argv[0]);
+                            "[--scene depth|flat] [--dump DIR] [--latency N] [--swap-late]\n", argv[0]);
             return 2;
         }
     }
@@ -208,7 +381,8 @@ int main(int argc, char **argv)
     test::FakeClock *clock = o.fixed ? new test::FakeClock() : nullptr;
     if (clock)
         Ticker::ResetForTest(); // the game-tick timer starts on the stepped clock
-    Game::SetInvincibleForTest(o.invincible);
+    // Timing presses needs a ship on screen throughout.
+    Game::SetInvincibleForTest(o.invincible || o.latency);
 
     {
         String dir = QUB_SOURCE_DIR "games/brevandor/";
@@ -218,7 +392,15 @@ int main(int argc, char **argv)
 
     Application app("Brevandor", ivec2(640, 480), o.fixed ? 0.0f : 60.0f, o.scene);
     test::GlContext::KeepLibrariesLoaded();
-    new Brevandor();
+    if (o.latency)
+    {
+        // What the root entity does, keeping hold of the HUD to watch the
+        // ship through it.
+        Hud *hud = new Hud();
+        new ShipWatch(hud);
+    }
+    else
+        new Brevandor();
     if (!o.idle)
         new Script();
     (new Mark(0, 5, &g_marks.game_start, &g_marks.draw_start))->m_clock = clock;
@@ -230,26 +412,22 @@ int main(int argc, char **argv)
     double next_report = o.report;
     bool closing = false;
     int frame = 0;
+    g_options = o;
+    if (!o.swaplate)
+        Ticker::SetPresentHook(Present);
+    Latency latency(o.latency);
     while (!Ticker::Finished())
     {
-        Clock::time_point t0 = Clock::now();
+        g_shown.frame = frame;
         Ticker::TickFrame();
-        // The draw pass just run (it started the record).
-        Gl::FrameStats gl = Gl::Frame();
-        if (!o.dump.empty() && frame % 30 == 0)
-        {
-            char name[32];
-            snprintf(name, sizeof(name), "/frame-%05d.png", frame);
-            FrameCapture::Read(ivec2(640, 480)).WritePng((o.dump + name).c_str());
-        }
-        Clock::time_point t1 = Clock::now();
-        glFinish();
-        Clock::time_point t2 = Clock::now();
-        SDL_GL_SwapBuffers();
-        Clock::time_point t3 = Clock::now();
+        if (o.swaplate)
+            Present();
+        Gl::FrameStats gl = g_shown.gl;
+        Clock::time_point t1 = g_shown.drawn, t2 = g_shown.finished, t3 = g_shown.swapped;
         if (frame == 0)
             Log::Debug("session: first frame shown %.1f ms after start\n", Ms(t3 - process_start));
-        (void)t0;
+        if (latency.Frame(g_shown) && !closing)
+            o.frames = frame + 1;
         double gametime = frame / 60.0;
         if (!o.fixed || gametime >= o.stats_from)
         {
@@ -316,6 +494,7 @@ int main(int argc, char **argv)
     stats("draw tick", draw_ms);
     stats("gpu finish", finish_ms);
     LogGl("", gl_frames);
+    latency.Report();
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;

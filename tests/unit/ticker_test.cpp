@@ -627,6 +627,38 @@ TEST_F(TickerTest, PacingKeepsASixtiethWhileTheGameThreadRuns)
 
 namespace
 {
+// Draw ticks, presents and sleeps of the main thread, in order.
+std::vector<std::string> g_mainevents;
+class DrawMark : public Entity
+{
+public:
+    void TickDraw(float seconds) override
+    {
+        Entity::TickDraw(seconds);
+        g_mainevents.push_back("draw");
+    }
+};
+void MarkPresent() { g_mainevents.push_back("present"); }
+void MarkSleep(int) { g_mainevents.push_back("sleep"); }
+} // namespace
+
+TEST_F(TickerTest, AFrameIsShownAsSoonAsItIsDrawnThenWaitsItsTime)
+{
+    Ticker::Setup(60.0f);
+    new DrawMark();
+    g_mainevents.clear();
+    Ticker::SetPresentHook(MarkPresent);
+    Platform::SleepFn before = Platform::SetSleepSource(MarkSleep);
+    for (int i = 0; i < 3; ++i)
+        Ticker::TickFrame();
+    Platform::SetSleepSource(before);
+    Ticker::StopGameThread();
+    EXPECT_EQ(g_mainevents, (std::vector<std::string>{"draw", "present", "sleep", "draw", "present", "sleep",
+                                                      "draw", "present", "sleep"}));
+}
+
+namespace
+{
 std::vector<int> g_stillsleeps;
 void SleepWithoutTime(int ms) { g_stillsleeps.push_back(ms); }
 } // namespace
