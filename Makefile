@@ -1,37 +1,60 @@
 # The README's two commands: `make run` and `make test`. Each first makes
-# sure the Debian packages are installed, then configures and builds.
+# sure the Debian packages it needs are installed (scripts/install-deps
+# names the sets), then configures and builds.
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
 CMAKE_FLAGS = -DQUB_WERROR=$(WERROR)
 
-.PHONY: all deps build run test test-asan test-tsan bench fuzz clean install uninstall package
+.PHONY: all deps deps-test deps-bench deps-fuzz build build-all build-bench run test test-asan test-tsan bench fuzz clean install uninstall package
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
+deps-bench:
+	@scripts/install-deps bench
+deps-fuzz:
+	@scripts/install-deps fuzz
+
+# One build folder, two shapes: `build` has the game, its installed copy
+# and the screenshot tools; `build-all` adds the tests and benchmarks.
+# Switching between them only reconfigures: what both have is not rebuilt.
+define release
+	@cmake --preset release $(CMAKE_FLAGS) $(1) >/dev/null
+	@cmake --build build/release -j$(JOBS)
+endef
+LEAN = -DQUB_TESTS=OFF -DQUB_BENCH=OFF
+FULL = -DQUB_TESTS=ON -DQUB_BENCH=ON
 
 build: deps
-	@cmake --preset release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build/release -j$(JOBS)
+	$(call release,$(LEAN))
+
+build-all: deps-test
+	$(call release,$(FULL))
+
+# Its own packages first, then the same build as the suite's.
+build-bench: deps-bench
+	$(call release,$(FULL))
 
 run: build
 	@scripts/run-game build/release/games/brevandor/brevandor build/release/tools/xshot build/release/screenshots
 
-test: build
+test: build-all
 	@ctest --preset release -j$(JOBS)
 
-test-asan: deps
+test-asan: deps-test
 	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/asan -j$(JOBS)
 	@ctest --preset asan -j$(JOBS)
 
-test-tsan: deps
+test-tsan: deps-test
 	@cmake --preset tsan $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build/tsan -j$(JOBS)
 	@ctest --preset tsan -j$(JOBS)
 
-bench: build
+bench: build-bench
 	@scripts/with-xvfb build/release/bench/qub_bench
 	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
 
@@ -53,7 +76,7 @@ package: build
 # libFuzzer targets (clang, ASan+UBSan, the engine built with coverage
 # feedback), each run for FUZZ_SECONDS on its seeds in fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: deps-fuzz
 	@cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUB_FUZZ=ON -DQUB_SANITIZE=address \
 		-DQUB_TESTS=OFF -DQUB_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
@@ -63,7 +86,7 @@ fuzz: deps
 # The Windows cross-build's toolchain, Wine and static libraries, the
 # libraries built once per build folder: see scripts/build-windows-deps.
 .PHONY: windows-deps
-windows-deps: deps
+windows-deps: deps-test
 	@scripts/install-deps-windows
 	@scripts/build-windows-deps build/windows/deps
 
@@ -80,7 +103,7 @@ windows: windows-deps
 # The Windows unit and GL tests under Wine, then the game from the zip,
 # driven and read back from its window as the Linux game is; all on one
 # Xvfb display.
-test-windows: windows build
+test-windows: windows build-all
 	@scripts/with-xvfb scripts/test-windows $(WINDOWS_BUILD) build/windows build/release $(JOBS)
 
 clean:

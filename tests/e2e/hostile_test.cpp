@@ -145,7 +145,10 @@ TEST(Hostile, LosingTheXServerEndsTheGameWithAnError)
         dup2(fds[1], 3);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", (char *)nullptr);
+        // -noreset: a server that resets when its last client leaves (our
+        // xdotool polls) refuses connections meanwhile, the game's among them.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+               (char *)nullptr);
         _exit(127);
     }
     close(fds[1]);
