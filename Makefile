@@ -31,9 +31,14 @@ test-tsan: deps
 	@cmake --build build/tsan -j$(JOBS)
 	@ctest --preset tsan -j$(JOBS)
 
-bench: build
+# The peer libraries go in before the build so that their programs get
+# built; where they cannot be installed, bench-peers skips those programs.
+bench:
+	-@scripts/install-deps libsfml-dev libsdl2-dev
+	@$(MAKE) --no-print-directory build
 	@scripts/with-xvfb build/release/bench/qub_bench
 	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
+	@scripts/with-xvfb scripts/bench-peers build/release
 
 # Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
 # by `make uninstall` with the same PREFIX and DESTDIR. `make package`
