@@ -60,20 +60,23 @@ bool ParseArgs(int argc, char **argv, bool takes_flat, RunArgs *out)
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 void PrintResult(char const *program, RunArgs const &args, std::vector<double> frame_ms, int depth_bits,
-                 char const *renderer)
+                 char const *video, char const *renderer)
 {
     std::sort(frame_ms.begin(), frame_ms.end());
     std::string name = program;
     if (args.m_flat)
         name += "_flat";
-    // The renderer string is quoted for the driver's shell-style split.
-    std::string quoted;
-    for (char const *c = renderer ? renderer : "unknown"; *c; ++c)
-        if (*c != '"' && *c != '\\')
-            quoted += *c;
-    printf("program=%s n=%d frames=%d median_ms=%.3f p90_ms=%.3f depth_bits=%d renderer=\"%s\"\n", name.c_str(),
-           args.m_count, (int)frame_ms.size(), Rank(frame_ms, 0.5), Rank(frame_ms, 0.9), depth_bits,
-           quoted.c_str());
+    // Quoted for the driver's shell-style split.
+    auto quoted = [](char const *text) {
+        std::string q = "\"";
+        for (char const *c = text && *text ? text : "unknown"; *c; ++c)
+            if (*c != '"' && *c != '\\')
+                q += *c;
+        return q + "\"";
+    };
+    printf("program=%s n=%d frames=%d median_ms=%.3f p90_ms=%.3f depth_bits=%d video=%s renderer=%s\n",
+           name.c_str(), args.m_count, (int)frame_ms.size(), Rank(frame_ms, 0.5), Rank(frame_ms, 0.9), depth_bits,
+           quoted(video).c_str(), quoted(renderer).c_str());
     fflush(stdout);
 }
 

@@ -7,7 +7,10 @@
 // timed, into a binary PPM; --flat only where the program offers it), and
 // the one result line it prints to standard output:
 //
-//   program=sfml_sprites n=1000 frames=200 median_ms=9.812 p90_ms=10.540 depth_bits=0 renderer="..."
+//   program=sfml_sprites n=1000 frames=200 median_ms=9.812 p90_ms=10.540 depth_bits=0 video=x11
+//   renderer="..."
+//
+// (one line), video naming the window system the program drew through.
 //
 // A frame is timed from the start of its motion to the return of the
 // buffer swap (vsync off): everything a game loop pays for it.
@@ -44,6 +47,6 @@ double Ms(Clock::time_point a, Clock::time_point b);
 
 // The result line. depth_bits: of the window's depth buffer as created.
 void PrintResult(char const *program, RunArgs const &args, std::vector<double> frame_ms, int depth_bits,
-                 char const *renderer);
+                 char const *video, char const *renderer);
 
 } // namespace qub::peers

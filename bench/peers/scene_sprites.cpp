@@ -205,7 +205,9 @@ int main(int argc, char **argv)
             times.push_back(Ms(t0, Clock::now()));
     }
 
-    PrintResult("scene_sprites", args, times, depth_bits, (char const *)glGetString(GL_RENDERER));
+    char video_driver[32] = "";
+    SDL_VideoDriverName(video_driver, (int)sizeof(video_driver));
+    PrintResult("scene_sprites", args, times, depth_bits, video_driver, (char const *)glGetString(GL_RENDERER));
     SDL_Quit();
     return dumped ? 0 : 1;
 }

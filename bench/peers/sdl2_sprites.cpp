@@ -99,7 +99,8 @@ int main(int argc, char **argv)
 
     int depth_bits = -1;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth_bits);
-    PrintResult("sdl2_sprites", args, times, depth_bits, (char const *)glGetString(GL_RENDERER));
+    PrintResult("sdl2_sprites", args, times, depth_bits, SDL_GetCurrentVideoDriver(),
+                (char const *)glGetString(GL_RENDERER));
     SDL_DestroyTexture(sheet);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -97,7 +97,8 @@ int main(int argc, char **argv)
             times.push_back(Ms(t0, Clock::now()));
     }
 
-    PrintResult("sfml_sprites", args, times, (int)window.getSettings().depthBits,
+    // SFML 2.5 draws through X11 alone on Linux.
+    PrintResult("sfml_sprites", args, times, (int)window.getSettings().depthBits, "x11",
                 (char const *)glGetString(GL_RENDERER));
     return dumped ? 0 : 1;
 }
