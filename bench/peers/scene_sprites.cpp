@@ -42,8 +42,8 @@ namespace
 void UseFlatScene() {}
 
 // The tile set loads images by path only: the sheet goes through a
-// temporary PNG, removed once decoded. libpng reports errors by longjmp;
-// nothing with a destructor lives in here.
+// temporary PNG. libpng reports errors by longjmp; nothing with a
+// destructor lives in here.
 bool EncodePng(FILE *file, uint8_t const *rgba, int width, int height)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -66,7 +66,9 @@ bool EncodePng(FILE *file, uint8_t const *rgba, int width, int height)
     return true;
 }
 
-TileSet *LoadSheet()
+// Before any entity exists, so that a failure can simply return.
+// Empty when the file cannot be written.
+std::string WriteSheet()
 {
     std::vector<uint8_t> rgba = MakeSheet();
     char const *tmp = getenv("TMPDIR");
@@ -75,13 +77,17 @@ TileSet *LoadSheet()
     FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     bool ok = f && EncodePng(f, rgba.data(), kSheetWidth, kSheetHeight);
     ok = f && fclose(f) == 0 && ok;
-    if (!ok)
-    {
-        fprintf(stderr, "scene_sprites: cannot write the sheet to %s\n", path.c_str());
-        if (fd >= 0)
-            unlink(path.c_str());
-        return nullptr;
-    }
+    if (ok)
+        return path;
+    fprintf(stderr, "scene_sprites: cannot write the sheet to %s\n", path.c_str());
+    if (fd >= 0)
+        unlink(path.c_str());
+    return std::string();
+}
+
+// The file goes once decoded, which the tile set does as it is made.
+TileSet *LoadSheet(std::string const &path)
+{
     TileSet *ts = new TileSet(path.c_str());
     unlink(path.c_str());
     for (int i = 0; i < kSheetFrames; ++i)
@@ -155,10 +161,14 @@ int main(int argc, char **argv)
     RunArgs args;
     if (!ParseArgs(argc, argv, true, &args))
         return 2;
+    std::string sheet_path = WriteSheet();
+    if (sheet_path.empty())
+        return 1;
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {
         fprintf(stderr, "scene_sprites: cannot initialise SDL: %s\n", SDL_GetError());
+        unlink(sheet_path.c_str());
         return 1;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -167,6 +177,7 @@ int main(int argc, char **argv)
     if (!video)
     {
         fprintf(stderr, "scene_sprites: cannot open the window: %s\n", SDL_GetError());
+        unlink(sheet_path.c_str());
         SDL_Quit();
         return 1;
     }
@@ -180,9 +191,7 @@ int main(int argc, char **argv)
     if (args.m_flat)
         UseFlatScene();
 
-    TileSet *sheet = LoadSheet();
-    if (!sheet)
-        return 1;
+    TileSet *sheet = LoadSheet(sheet_path);
     // The scene's own camera looks at the world from above and behind;
     // sprites need the window's pixels.
     Camera *camera = new Camera();
