@@ -7,7 +7,7 @@
 // timed, into a binary PPM; --flat only where the program offers it), and
 // the one result line it prints to standard output:
 //
-//   program=sfml_sprites n=1000 frames=200 median_ms=9.812 p90_ms=10.540 depth_bits=0 video=x11
+//   program=sfml_sprites n=1000 frames=200 median_ms=9.812 p90_ms=10.540 depth_bits=0 video="x11"
 //   renderer="..."
 //
 // (one line), video naming the window system the program drew through.
