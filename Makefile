@@ -54,9 +54,12 @@ test-tsan: deps-test
 	@cmake --build build/tsan -j$(JOBS)
 	@ctest --preset tsan -j$(JOBS)
 
+# The bench set has the peer libraries (SFML, SDL2), installed before the
+# configure step so that their programs get built.
 bench: build-bench
 	@scripts/with-xvfb build/release/bench/qub_bench
 	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
+	@scripts/with-xvfb scripts/bench-peers build/release
 
 # Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
 # by `make uninstall` with the same PREFIX and DESTDIR. `make package`

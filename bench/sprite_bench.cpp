@@ -1,13 +1,15 @@
-// Sprites through the scene against the one-draw-call upper bound, in the
-// 640 x 480 window through the game's camera (two pixels a unit), with the
-// game's 20 x 20 sprites of data/tiles.png.
+// Sprites through the scene against a hand-written one-draw-call baseline,
+// in the 640 x 480 window through the game's camera (two pixels a unit),
+// with the game's 20 x 20 sprites of data/tiles.png.
 //
 //   BM_SceneSprites/N   N tiles of one tile set, all moving every frame:
 //                       game tick, draw tick (queue + render) and glFinish.
 //   BM_RawGlStatic/N    hand-written GL: the same N textured quads from one
-//                       buffer built once, one draw call a frame. Nothing
-//                       moves: no 2D library drawing sprites in one call
-//                       can do less work per frame.
+//                       buffer built once, one draw call a frame, with the
+//                       scene's shader and render state (depth test, alpha
+//                       test). Nothing moves: the least a frame through the
+//                       scene's state can cost, not a bound on 2D libraries
+//                       (bench/peers compares those).
 //   BM_RawGlMoving/N    the same, but the buffer is rebuilt and uploaded
 //                       every frame, as a one-call library must when its
 //                       sprites move.
