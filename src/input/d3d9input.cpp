@@ -50,11 +50,9 @@ void Release(InputDevice *device)
 } // namespace
 
 D3d9Input::D3d9Input()
-  : m_source(CreatePlatformPadSource()), m_ownsource(true), m_sincerefresh(0.0f)
+  : D3d9Input(CreatePlatformPadSource())
 {
-    FindPads();
-    g_backends.Push(this);
-    m_gamegroup = GAMEGROUP_BEFORE;
+    m_ownsource = true;
 }
 
 D3d9Input::D3d9Input(PadSource *source)
