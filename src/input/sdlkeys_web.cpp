@@ -20,7 +20,7 @@ constexpr int kWorldKeys = 96;
 // In the engine's key order (input/keys.cpp); -1 where no key of the
 // browser's SDL reads the engine's.
 constexpr int kBeforeWorld[] = {
-    -1, -1, SDLK_BACKSPACE, SDLK_TAB, SDLK_CLEAR, SDLK_RETURN, SDLK_PAUSE, SDLK_ESCAPE,
+    SDLK_UNKNOWN, SDLK_UNKNOWN, SDLK_BACKSPACE, SDLK_TAB, SDLK_CLEAR, SDLK_RETURN, SDLK_PAUSE, SDLK_ESCAPE,
     // Space .. Dollar, Ampersand .. Slash, 0 .. 9, Colon .. At
     ' ', '!', '"', '#', '$', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/',
     '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
