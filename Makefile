@@ -118,12 +118,18 @@ web-deps:
 	@scripts/install-deps web
 	@scripts/build-web-deps build/web/deps
 
-web: web-deps
+# `web` builds the page only; `test-web` turns the tests on in the same
+# folder, as `build` and `build-all` do.
+define web_build
 	@$(WEB_ENV) cmake -S . -B $(WEB_BUILD) --toolchain cmake/emscripten.cmake \
-		-DCMAKE_BUILD_TYPE=Release -DQUB_TESTS=ON -DQUB_BENCH=OFF \
+		-DCMAKE_BUILD_TYPE=Release -DQUB_TESTS=$(1) -DQUB_BENCH=OFF \
 		-DQUB_WEB_PAGE_DIR=$(CURDIR)/build/web -DQUB_WEB_NODE_DIR=$(CURDIR)/build/web/node \
 		$(CMAKE_FLAGS) >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target brevandor
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) $(2)
+endef
+
+web: web-deps
+	$(call web_build,OFF,--target brevandor)
 	@echo "make web: the page is build/web/brevandor.html; make play-web serves it" >&2
 
 # Serves build/web/ on 127.0.0.1 and prints the page's address.
@@ -131,9 +137,10 @@ WEB_PORT ?= 8000
 play-web: web
 	@build/web/serve-web build/web --port $(WEB_PORT)
 
-test-web: web
+test-web: web-deps
+	@scripts/install-deps web-test
 	@scripts/install-web-node build/web/node
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+	$(call web_build,ON,)
 	@ctest --test-dir $(WEB_BUILD) --output-on-failure
 
 clean:
