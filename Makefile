@@ -129,7 +129,7 @@ define web_build
 endef
 
 web: web-deps
-	$(call web_build,OFF,--target brevandor)
+	$(call web_build,OFF,--target brevandor_page)
 	@echo "make web: the page is build/web/brevandor.html; make play-web serves it" >&2
 
 # Serves build/web/ on 127.0.0.1 and prints the page's address.

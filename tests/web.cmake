@@ -2,6 +2,8 @@
 #   web_unit     the unit tests that need no process and no file of the
 #                host, built with em++ and run under node (unit/, and the
 #                browser's own in web/)
+#   web_serve    scripts/serve-web: the isolation headers, the loopback, and
+#                nothing served but the page's own files (web/serve_test.py)
 #   web_browser  the page served by scripts/serve-web on 127.0.0.1 and
 #                played in headless Chromium (web/browser_test.mjs)
 #
@@ -61,6 +63,10 @@ set(QUB_WEB_DESKTOP_GL
 list(JOIN QUB_WEB_DESKTOP_GL ":" QUB_WEB_DESKTOP_GL)
 set(QUB_WEB_FILTER "--gtest_filter=-*DeathTest*:SceneTest.ProgrammingErrorsStopTheProgram:Keyboard.KeyTableNamesNumbersAndSymbols:${QUB_WEB_DESKTOP_GL}:TimerTest.RealClock")
 add_test(NAME web_unit COMMAND ${QUB_NODE_RUN} $<TARGET_FILE:qub_web_unit_tests> ${QUB_WEB_FILTER})
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME web_serve COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.py
+    ${PROJECT_SOURCE_DIR}/scripts/serve-web)
 
 set(QUB_WEB_NODE_DIR ${PROJECT_BINARY_DIR}/node CACHE PATH "Where npm put puppeteer-core")
 add_test(NAME web_browser COMMAND ${QUB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/browser_test.mjs
