@@ -1,6 +1,7 @@
 // The page as a player meets it: served by the project's own server script
 // on 127.0.0.1, opened in headless Chromium, played with real key events
-// and read back from screenshots of its canvas (saved for a look).
+// (and a pad the page's Gamepad API is made to show) and read back from
+// screenshots of its canvas (saved for a look).
 //
 //   node browser_test.mjs PAGE_DIR NODE_DIR FRAMES_DIR
 //
@@ -71,20 +72,25 @@ function serve() {
   });
 }
 
-test('the page plays: title, Space starts, arrows fly the ship, 50 frames a second', async (t) => {
+// One browser and one server for the file's tests.
+let browser, server, url;
+test.before(async () => {
   mkdirSync(framesDir, { recursive: true });
-  const { server, url } = await serve();
-  assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/brevandor\.html$/);
-  const browser = await puppeteer.launch({
+  ({ server, url } = await serve());
+  browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
     args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
   });
-  t.after(async () => {
-    await browser.close();
-    server.kill();
-  });
+});
+test.after(async () => {
+  await browser?.close();
+  server?.kill();
+});
 
+// The page, loaded and drawing, with what it reported gathered; `before`
+// runs in the page ahead of its own scripts.
+async function openPage(before) {
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 700 });
   const errors = [];
@@ -97,27 +103,35 @@ test('the page plays: title, Space starts, arrows fly the ship, 50 frames a seco
   page.on('response', (r) => {
     if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) errors.push(`HTTP ${r.status()}: ${r.url()}`);
   });
-
+  if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);
+  const canvas = await page.waitForSelector('#canvas');
+  await page.waitForFunction(() => (window.Module?.framesDrawn ?? 0) > 30, { timeout: 30000 });
+  return {
+    page,
+    errors,
+    log,
+    async shoot(name) {
+      const png = await canvas.screenshot();
+      writeFileSync(path.join(framesDir, `${name}.png`), png);
+      return decodePng(png);
+    },
+    // Held across several frames: the engine reads key state once a
+    // frame, and a press and release within one frame would be missed.
+    async hold(key, ms) {
+      await page.keyboard.down(key);
+      await sleep(ms);
+      await page.keyboard.up(key);
+    },
+  };
+}
+
+test('the page plays: title, Space starts, arrows fly the ship, 50 frames a second', async () => {
+  assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/brevandor\.html$/);
+  const { page, errors, log, shoot, hold } = await openPage();
   const isolated = await page.evaluate(() => self.crossOriginIsolated);
   assert.equal(isolated, true, 'the server sends the isolation headers');
 
-  const canvas = await page.waitForSelector('#canvas');
-  const shoot = async (name) => {
-    const png = await canvas.screenshot();
-    writeFileSync(path.join(framesDir, `${name}.png`), png);
-    return decodePng(png);
-  };
-  // Hold a key across several frames: the engine reads key state once a
-  // frame, and a press and release within one frame would be missed.
-  const hold = async (key, ms) => {
-    await page.keyboard.down(key);
-    await sleep(ms);
-    await page.keyboard.up(key);
-  };
-
-  // The title, once the page has loaded and drawn a few frames.
-  await page.waitForFunction(() => (window.Module?.framesDrawn ?? 0) > 30, { timeout: 30000 });
   const title = await shoot('1-title');
   assert.equal(title.width, 640);
   assert.equal(title.height, 480);
@@ -154,4 +168,75 @@ test('the page plays: title, Space starts, arrows fly the ship, 50 frames a seco
   assert.ok(rate >= 50, `at least 50 frames a second (${rate.toFixed(1)})`);
 
   assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
+  await page.close();
+});
+
+// A pad in the standard layout, as the Gamepad API shows one; the test
+// moves its sticks and presses its buttons through window.testPad.
+function fakeGamepad() {
+  const pad = {
+    id: 'Test Pad (STANDARD GAMEPAD)',
+    index: 0,
+    connected: true,
+    mapping: 'standard',
+    timestamp: 0,
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  window.testPad = {
+    press(b, down) {
+      pad.buttons[b] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+    axis(a, v) {
+      pad.axes[a] = v;
+      pad.timestamp = performance.now();
+    },
+  };
+  navigator.getGamepads = () => [pad, null, null, null];
+}
+
+test('a pad through the Gamepad API starts the game and flies the ship', async () => {
+  const { page, errors, log, shoot } = await openPage(fakeGamepad);
+  const press = async (b, ms) => {
+    await page.evaluate((n) => window.testPad.press(n, true), b);
+    await sleep(ms);
+    await page.evaluate((n) => window.testPad.press(n, false), b);
+  };
+  const tilt = async (a, v, ms) => {
+    await page.evaluate((n, x) => window.testPad.axis(n, x), a, v);
+    await sleep(ms);
+    await page.evaluate((n) => window.testPad.axis(n, 0), a);
+  };
+
+  const title = await shoot('pad-1-title');
+  assert.ok(countIf(title, textLine(30, 9), white) > 100, 'BREVANDOR on the title screen');
+
+  await press(9, 200); // Start
+  await sleep(700);
+  const play = await shoot('pad-2-play');
+  assert.equal(countIf(play, textLine(30, 9), white), 0, 'Start began a round');
+  const x0 = shipX(play);
+  assert.ok(Math.abs(x0 - px(0)) <= 12, `the ship starts at the bottom centre (x ${x0})`);
+
+  await tilt(0, -1, 500); // the left stick, full left
+  await sleep(200);
+  const left = shipX(await shoot('pad-3-stick-left'));
+  assert.ok(left > 0 && left < x0 - 100, `the stick flew the ship left (x ${x0} to ${left})`);
+
+  await press(15, 500); // d-pad right
+  await sleep(200);
+  const right = shipX(await shoot('pad-4-dpad-right'));
+  assert.ok(right > left + 100, `the d-pad flew the ship right (x ${left} to ${right})`);
+
+  const rate = await page.evaluate(async () => {
+    const f0 = Module.framesDrawn, t0 = performance.now();
+    await new Promise((r) => setTimeout(r, 2000));
+    return ((Module.framesDrawn - f0) * 1000) / (performance.now() - t0);
+  });
+  console.error(`browser test with a pad: ${rate.toFixed(1)} frames a second`);
+  assert.ok(rate >= 50, `at least 50 frames a second with a pad (${rate.toFixed(1)})`);
+
+  assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
+  await page.close();
 });
