@@ -109,5 +109,42 @@ windows: windows-deps
 test-windows: windows build-all
 	@scripts/with-xvfb scripts/test-windows $(WINDOWS_BUILD) build/windows build/release $(JOBS)
 
+# The game in a browser: Emscripten's build for WebGL 1, the page in
+# build/web/ (brevandor.html with its .js, .wasm and .data, and the server
+# script that sends the headers its threads need). The libraries are built
+# once per build folder (scripts/build-web-deps); puppeteer-core for the
+# browser test goes into build/web/node/, never globally.
+WEB_BUILD = build/web/release
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web-deps web play-web test-web
+web-deps:
+	@scripts/install-deps web
+	@scripts/build-web-deps build/web/deps
+
+# `web` builds the page only; `test-web` turns the tests on in the same
+# folder, as `build` and `build-all` do.
+define web_build
+	@$(WEB_ENV) cmake -S . -B $(WEB_BUILD) --toolchain cmake/emscripten.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DQUB_TESTS=$(1) -DQUB_BENCH=OFF \
+		-DQUB_WEB_PAGE_DIR=$(CURDIR)/build/web -DQUB_WEB_NODE_DIR=$(CURDIR)/build/web/node \
+		$(CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) $(2)
+endef
+
+web: web-deps
+	$(call web_build,OFF,--target brevandor_page)
+	@echo "make web: the page is build/web/brevandor.html; make play-web serves it" >&2
+
+# Serves build/web/ on 127.0.0.1 and prints the page's address.
+WEB_PORT ?= 8000
+play-web: web
+	@build/web/serve-web build/web --port $(WEB_PORT)
+
+test-web: web-deps
+	@scripts/install-deps web-test
+	@scripts/install-web-node build/web/node
+	$(call web_build,ON,)
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure
+
 clean:
 	rm -rf build

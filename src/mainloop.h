@@ -2,8 +2,10 @@
 // loop on the main thread: while the ticker holds an entity, TickFrame,
 // which swaps the buffers through its present hook as soon as the frame is
 // drawn, before waiting out the frame time; the loop test comes first, so
-// a run with no entity draws no frame. A platform whose host owns the loop (a browser) drives
-// the same turn from the host's callback instead.
+// a run with no entity draws no frame. In a browser (mainloop_web.cpp) the
+// page owns the loop: Run hands the same turn to the browser's frame
+// callback and never returns; a turn whose game tick is not done yet is
+// skipped, so a long tick never blocks the page.
 //
 // Threads: main thread, after the application shell is up.
 #pragma once
@@ -14,7 +16,7 @@ namespace qub
 class MainLoop
 {
 public:
-    // Returns once the ticker holds no entity.
+    // Returns once the ticker holds no entity (natively; see above).
     static void Run();
 };
 

@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 
+#include "gpu/glfeatures.h"
 #include "image/image.h"
 #include "math/vector.h"
 
@@ -24,16 +25,20 @@ struct TextureFormat
     GLenum m_format;
     GLenum m_type;
     int m_bytes;
+    // Red and blue change places in a copy before the upload.
+    bool m_swapredblue;
 
-    // A code outside Unknown..R8 is clamped into that range.
-    static TextureFormat Of(PixelFormat format);
+    // A code outside Unknown..R8 is clamped into that range. The table is
+    // the platform's (gpu/glfeatures.h) unless a test names other features.
+    static TextureFormat Of(PixelFormat format, Gl::Features const &features = Gl::GetFeatures());
 };
 
 class Texture
 {
 public:
     // Creates the texture with nearest filtering and leaves it bound. No
-    // wrap mode, no mipmaps.
+    // mipmaps, and no wrap mode unless the platform's textures need one
+    // for their size (they then clamp).
     Texture(ivec2 size, PixelFormat format);
     ~Texture();
 

@@ -37,4 +37,12 @@ int Queue::Pop()
     return ret;
 }
 
+bool Queue::Ready()
+{
+    m_mutex.Lock();
+    bool ready = m_count > 0;
+    m_mutex.Unlock();
+    return ready;
+}
+
 } // namespace qub

@@ -58,6 +58,9 @@ public:
 
     void Push(int value);
     int Pop();
+    // True when a Pop would return at once. Only meaningful to the one
+    // thread that pops: another could take the value first.
+    bool Ready();
 
     // For tests: the ring's state.
     int Start() const { return m_start; }

@@ -24,6 +24,15 @@ constexpr float kMaxWait = 0.2f;
 
 thread_local bool t_gamethread = false;
 
+// Not every standard library has fetch_add for atomic floats yet.
+void AddTo(std::atomic<float> &value, float delta)
+{
+    float old = value.load();
+    while (!value.compare_exchange_weak(old, old + delta))
+    {
+    }
+}
+
 struct TickerData
 {
     ~TickerData();
@@ -188,7 +197,7 @@ void TickerImpl::GameTick(TickerData &t)
         (void)rand();
 
     t.m_deltatime = t.m_timer.Get();
-    t.m_bias.fetch_add(t.m_deltatime);
+    AddTo(t.m_bias, t.m_deltatime);
     if (t.m_deltatime > kMaxDelta)
     {
         t.m_deltatime = kMaxDelta;
@@ -306,10 +315,16 @@ void Ticker::TickFrame()
 
     if (frametime > bias)
         since.Wait(frametime - bias - elapsed);
-    t.m_bias.fetch_sub(frametime);
+    AddTo(t.m_bias, -frametime);
 }
 
 bool Ticker::Finished() { return !g_ticker.m_entitycount; }
+
+bool Ticker::FrameReady()
+{
+    TickerData &t = g_ticker;
+    return !t.m_firsttickqueued || t.m_drawtick.Ready();
+}
 
 void Ticker::Shutdown()
 {

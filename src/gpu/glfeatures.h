@@ -25,6 +25,15 @@ struct Features
     bool m_integerattributes;
     // Shaders are GLSL ES ("#version 100") rather than desktop GLSL.
     bool m_glsles;
+    // Sized internal formats (GL_RGBA8, GL_R8) and packed pixel types, BGRA
+    // uploads included. Without them (WebGL 1) textures take the unsized
+    // formats, one-channel ones are luminance, and BGRA pixels are swapped
+    // to RGBA before the upload.
+    bool m_sizedtextures;
+    // Textures of any size may repeat. Without (WebGL 1), a texture whose
+    // sides are not powers of two samples black unless it clamps to its
+    // edges.
+    bool m_npotrepeat;
 };
 
 Features const &GetFeatures();

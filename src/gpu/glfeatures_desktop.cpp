@@ -12,6 +12,8 @@ Features const &GetFeatures()
         .m_texture2denable = true,
         .m_integerattributes = true,
         .m_glsles = false,
+        .m_sizedtextures = true,
+        .m_npotrepeat = true,
     };
     return kDesktop;
 }

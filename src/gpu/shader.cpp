@@ -3,6 +3,7 @@
 #include "base/array.h"
 #include "base/hash.h"
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "gpu/shadertext.h"
 #include "log.h"
 
@@ -213,6 +214,9 @@ int Shader::GetGlslVersion()
 {
     if (g_glsl_version)
         return g_glsl_version;
+    // GLSL ES has one version, and its compilers warn about other lines.
+    if (Gl::GetFeatures().m_glsles)
+        return g_glsl_version = 100;
     // The log, not the status, decides: a driver that accepts the probe
     // with a warning does not really speak that version.
     GLuint shader = QUB_GL(CreateShader, GL_VERTEX_SHADER);

@@ -98,8 +98,19 @@ void ShaderText::Patch(char *destination, size_t size, char const *stage, bool v
     if (version >= 130)
         return;
 
-    char const *decl = strstr(destination, "#version");
+    char *decl = strstr(destination, "#version");
     int declared = decl ? atoi(decl + 8) : 110;
+    if (version == 100 && decl && declared > 100 && declared <= 120)
+    {
+        // A GLSL ES compiler takes no other version line, and a 1.10 or
+        // 1.20 text needs nothing else. Same length: three digits.
+        char *digits = decl + 8;
+        while (*digits == ' ' || *digits == '\t')
+            ++digits;
+        if (digits[0] && digits[1] && digits[2] && (digits[3] < '0' || digits[3] > '9'))
+            memcpy(digits, "100", 3);
+        return;
+    }
     if (declared <= 120 || version > 120)
         return;
 
@@ -117,6 +128,8 @@ void ShaderText::Patch(char *destination, size_t size, char const *stage, bool v
     for (Replacement const &r : kReplacements)
     {
         char const *with = vertex ? r.m_vertex : r.m_fragment;
+        if (version == 100 && &r == &kReplacements[0])
+            with = kEsVersionLine;
         size_t from = strlen(r.m_search), to = strlen(with);
         // Searching on after each replacement finds what a search from the
         // start would: none creates an occurrence (see PatchedSize).

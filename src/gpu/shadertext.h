@@ -30,13 +30,15 @@ public:
 
     // What Patch rewrites for a 1.20 driver, in the order it applies them;
     // each one replaces every occurrence of its search text, also one
-    // inside a longer word.
+    // inside a longer word. For GLSL ES (version 100) the same, with the
+    // version line "#version 100".
     struct Replacement
     {
         char const *m_search;
         char const *m_vertex;
         char const *m_fragment;
     };
+    static constexpr char kEsVersionLine[] = "#version 100";
     static constexpr Replacement kReplacements[] = {
         {"#version 130", "#version 120", "#version 120"},
         {"in vec2", "attribute vec2", "varying vec2"},
@@ -54,7 +56,9 @@ public:
     static size_t PatchedSize(char const *stage);
     // Copies stage into destination (size bytes, at least PatchedSize) and,
     // when a text that declares a version above 120 and has a main function
-    // meets a driver of version 120 or less, applies kReplacements.
+    // meets a driver of version 120 or less, applies kReplacements. Version
+    // 100 is GLSL ES 1.00 (WebGL 1): there a text declaring 110 or 120 gets
+    // the version line "#version 100" and nothing else.
     static void Patch(char *destination, size_t size, char const *stage, bool vertex,
                       int version);
 

@@ -36,6 +36,19 @@ TEST(QueueTest, KeepsOrderAndWrapsItsRing)
         EXPECT_EQ(q.Pop(), 1000 + i);
 }
 
+TEST(QueueTest, ReadyOnlyWhileAValueWaits)
+{
+    Queue q;
+    EXPECT_FALSE(q.Ready());
+    q.Push(1);
+    q.Push(2);
+    EXPECT_TRUE(q.Ready());
+    EXPECT_EQ(q.Pop(), 1);
+    EXPECT_TRUE(q.Ready());
+    EXPECT_EQ(q.Pop(), 2);
+    EXPECT_FALSE(q.Ready());
+}
+
 struct PopArgs
 {
     Queue *queue;

@@ -4,10 +4,12 @@
 // static teardown aborts when entities are left.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entity.h"
@@ -572,6 +574,50 @@ TEST_F(TickerTest, FirstFrameRunsTheFirstGameTickBeforeDrawing)
     Ticker::TickFrame();
     Ticker::StopGameThread(); // lets the game tick queued by the frame finish
     EXPECT_EQ(g_events, (Events{"I:A", "G:A", "D:A", "G:A"}));
+}
+
+// Its second game tick holds the game thread until it is let go.
+class Gate : public Entity
+{
+public:
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        if (++m_ticks != 2)
+            return;
+        m_inside = true;
+        while (m_closed)
+            std::this_thread::yield();
+        m_inside = false;
+    }
+
+    int m_ticks = 0;
+    std::atomic<bool> m_closed{true};
+    std::atomic<bool> m_inside{false};
+};
+
+// What a browser's frame callback asks before it turns a frame, so that a
+// long game tick skips frames instead of blocking the page.
+TEST_F(TickerTest, FrameIsReadyOnlyOnceTheGameTickIsDone)
+{
+    Ticker::Setup(0.0f);
+    Gate *gate = new Gate();
+    EXPECT_TRUE(Ticker::FrameReady()) << "the first frame queues the first tick itself";
+    Ticker::TickFrame(); // the first tick passes; the one it queues is held
+    for (int i = 0; i < 10000000 && !gate->m_inside; ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(gate->m_inside);
+    EXPECT_FALSE(Ticker::FrameReady()) << "the game tick still runs";
+    gate->m_closed = false;
+    bool ready = false;
+    for (int i = 0; i < 10000000 && !ready; ++i)
+    {
+        ready = Ticker::FrameReady();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(ready) << "the game tick is done";
+    Ticker::TickFrame();
+    Ticker::StopGameThread();
 }
 
 TEST_F(TickerTest, PacingSleepsOnlyWithAFrameRate)

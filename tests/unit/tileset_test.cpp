@@ -165,31 +165,46 @@ TEST_F(TileSetTest, ATileSetThatDiesUnuploadedGivesItsImageBack)
 
 TEST(TextureFormatTable, EachPixelFormatHasItsUploadFormats)
 {
+    Gl::Features sized = Gl::GetFeatures(), unsized = sized;
+    sized.m_sizedtextures = true;
+    unsized.m_sizedtextures = false;
     struct Case
     {
         int code;
+        bool sized;
         GLint internal;
         GLenum format, type;
         int bytes;
+        bool swap;
     } const cases[] = {
-        {0, 0, 0, 0, 0},
-        {1, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3},
-        {2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-        {3, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-        {4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-        {5, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+        {0, true, 0, 0, 0, 0, false},
+        {1, true, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3, false},
+        {2, true, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, false},
+        {3, true, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, false},
+        {4, true, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, false},
+        {5, true, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false},
         // Out of range: clamped to the nearest end.
-        {-3, 0, 0, 0, 0},
-        {6, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
-        {1000, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},
+        {-3, true, 0, 0, 0, 0, false},
+        {6, true, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false},
+        {1000, true, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false},
+        // WebGL 1: unsized formats, BGRA swapped before the upload.
+        {0, false, 0, 0, 0, 0, false},
+        {1, false, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 3, false},
+        {2, false, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 4, false},
+        {3, false, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 4, false},
+        {4, false, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 4, true},
+        {5, false, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1, false},
+        {-3, false, 0, 0, 0, 0, false},
+        {1000, false, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1, false},
     };
     for (Case c : cases)
     {
-        TextureFormat f = TextureFormat::Of((PixelFormat)c.code);
-        EXPECT_EQ(f.m_internal, c.internal) << c.code;
-        EXPECT_EQ(f.m_format, c.format) << c.code;
-        EXPECT_EQ(f.m_type, c.type) << c.code;
-        EXPECT_EQ(f.m_bytes, c.bytes) << c.code;
+        TextureFormat f = TextureFormat::Of((PixelFormat)c.code, c.sized ? sized : unsized);
+        EXPECT_EQ(f.m_internal, c.internal) << c.code << (c.sized ? " sized" : " unsized");
+        EXPECT_EQ(f.m_format, c.format) << c.code << (c.sized ? " sized" : " unsized");
+        EXPECT_EQ(f.m_type, c.type) << c.code << (c.sized ? " sized" : " unsized");
+        EXPECT_EQ(f.m_bytes, c.bytes) << c.code << (c.sized ? " sized" : " unsized");
+        EXPECT_EQ(f.m_swapredblue, c.swap) << c.code << (c.sized ? " sized" : " unsized");
     }
 }
 

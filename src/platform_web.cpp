@@ -1,0 +1,137 @@
+// The platform seam in a browser (Emscripten): CLOCK_MONOTONIC, one write(2)
+// on standard error per log line (the page's console), POSIX semaphores on
+// shared memory between the page's workers, and the files preloaded into
+// the in-memory file system. There is no debugger to ask and no /proc.
+//
+// The browser's main thread must never sleep: it owns the frame (the
+// browser calls it once per display refresh and paces it), and a sleep
+// there spins and stalls the page. Other threads sleep for real.
+#include "platform.h"
+#include "platform_native.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <emscripten/threading.h>
+#include <fcntl.h>
+#include <new>
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qub::Platform
+{
+
+namespace
+{
+
+// Where the program stands in the preloaded file system: the data sits
+// beside it as it does beside an installed game.
+char const kProgramPath[] = "/brevandor";
+
+} // namespace
+
+int64_t NativeCounter()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void NativeSleep(int ms)
+{
+    if (ms <= 0 || emscripten_is_main_browser_thread())
+        return;
+    timespec ts{ms / 1000, (long)(ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
+    {
+    }
+}
+
+void NativeOutput(char const *line)
+{
+    size_t len = strlen(line), done = 0;
+    while (done < len)
+    {
+        ssize_t n = write(STDERR_FILENO, line + done, len - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+}
+
+bool DebuggerAttached() { return false; }
+
+void DebugBreak() {}
+
+// The page gives every program its three streams.
+void EnsureStandardStreams() {}
+
+char PathSeparator() { return '/'; }
+
+bool ExecutablePath(char *buffer, size_t size)
+{
+    if (size < sizeof(kProgramPath))
+    {
+        if (size)
+            buffer[0] = '\0';
+        return false;
+    }
+    memcpy(buffer, kProgramPath, sizeof(kProgramPath));
+    return true;
+}
+
+FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *error = errno;
+        *why = errno == ENOENT || errno == ENOTDIR ? OpenError::NotFound : OpenError::Failed;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        *why = OpenError::NotRegular;
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, binary ? "rb" : "r");
+    if (!f)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+    }
+    return f;
+}
+
+static_assert(sizeof(sem_t) <= sizeof(Semaphore) && alignof(sem_t) <= 16);
+
+Semaphore::Semaphore(int initial)
+{
+    sem_init(new (m_storage) sem_t, 0, (unsigned)initial);
+}
+
+Semaphore::~Semaphore() { sem_destroy((sem_t *)(void *)m_storage); }
+
+void Semaphore::Acquire()
+{
+    while (sem_wait((sem_t *)(void *)m_storage) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void Semaphore::Release() { sem_post((sem_t *)(void *)m_storage); }
+
+} // namespace qub::Platform
