@@ -185,7 +185,7 @@ bool EvdevPads::ReadWatch()
         return true;
     }
     bool changed = false;
-    alignas(inotify_event) char buffer[4096];
+    char buffer[4096];
     for (;;)
     {
         ssize_t n = read(m_inotify, buffer, sizeof(buffer));
@@ -194,16 +194,19 @@ bool EvdevPads::ReadWatch()
         changed = true;
         for (ssize_t at = 0; at + (ssize_t)sizeof(inotify_event) <= n;)
         {
-            inotify_event const *e = (inotify_event const *)(buffer + at);
-            at += (ssize_t)sizeof(inotify_event) + e->len;
+            // The header copied out: the name follows it in the buffer.
+            inotify_event e;
+            memcpy(&e, buffer + at, sizeof(e));
+            char const *name = buffer + at + sizeof(inotify_event);
+            at += (ssize_t)sizeof(inotify_event) + e.len;
             if (at > n)
                 break;
-            if (e->mask & IN_Q_OVERFLOW)
+            if (e.mask & IN_Q_OVERFLOW)
                 m_seen.Clear();
-            else if (e->mask & IN_IGNORED)
+            else if (e.mask & IN_IGNORED)
                 m_watch = -1; // the directory went away
-            else if (e->len)
-                Forget(String(e->name, (int)strnlen(e->name, e->len)));
+            else if (e.len)
+                Forget(String(name, (int)strnlen(name, e.len)));
         }
     }
     return changed;
