@@ -36,6 +36,17 @@ std::string Expected(std::string text, bool vertex, int version)
         return text;
     size_t decl = text.find("#version");
     int declared = decl == std::string::npos ? 110 : atoi(text.c_str() + decl + 8);
+    if (version == 100 && decl != std::string::npos && declared > 100 && declared <= 120)
+    {
+        // GLSL ES: the version line's three digits become 100, when they
+        // are exactly three after spaces or tabs.
+        size_t d = decl + 8;
+        while (d < text.size() && (text[d] == ' ' || text[d] == '\t'))
+            ++d;
+        if (d + 2 < text.size() && !(d + 3 < text.size() && text[d + 3] >= '0' && text[d + 3] <= '9'))
+            text.replace(d, 3, "100");
+        return text;
+    }
     if (declared <= 120 || version > 120)
         return text;
     size_t at = text.find("main");
@@ -49,11 +60,14 @@ std::string Expected(std::string text, bool vertex, int version)
         return text;
     for (ShaderText::Replacement const &r : ShaderText::kReplacements)
     {
+        char const *with = vertex ? r.m_vertex : r.m_fragment;
+        if (version == 100 && &r == &ShaderText::kReplacements[0])
+            with = ShaderText::kEsVersionLine;
         // Bounded, so a replacement that recreated its own search text
         // would show as a mismatch rather than hang.
         size_t limit = text.size() + 1;
         for (size_t pos; limit-- && (pos = text.find(r.m_search)) != std::string::npos;)
-            text.replace(pos, strlen(r.m_search), vertex ? r.m_vertex : r.m_fragment);
+            text.replace(pos, strlen(r.m_search), with);
     }
     return text;
 }
