@@ -1,6 +1,6 @@
-// The platform seam on Linux (and other POSIX systems): CLOCK_MONOTONIC in
-// nanoseconds, nanosleep, one write(2) on standard error per log line, the
-// tracer field of /proc/self/status, /proc/self/exe, and POSIX semaphores.
+// The platform seam on Linux (and other POSIX systems): nanosleep, the
+// tracer field of /proc/self/status, /proc/self/exe and opening data files;
+// the clock, log output and semaphores are platform_unix.cpp's.
 #include "platform.h"
 #include "platform_native.h"
 
@@ -11,20 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <new>
-#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qub::Platform
 {
-
-int64_t NativeCounter()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
 
 void NativeSleep(int ms)
 {
@@ -33,23 +24,6 @@ void NativeSleep(int ms)
     timespec ts{ms / 1000, (long)(ms % 1000) * 1000000};
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
     {
-    }
-}
-
-// One write(2) per line keeps lines whole: stderr on a pipe or terminal
-// takes writes under PIPE_BUF atomically, and longer ones are at least not
-// split by stdio buffering.
-void NativeOutput(char const *line)
-{
-    size_t len = strlen(line), done = 0;
-    while (done < len)
-    {
-        ssize_t n = write(STDERR_FILENO, line + done, len - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
     }
 }
 
@@ -151,23 +125,5 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
     }
     return f;
 }
-
-static_assert(sizeof(sem_t) <= sizeof(Semaphore) && alignof(sem_t) <= 16);
-
-Semaphore::Semaphore(int initial)
-{
-    sem_init(new (m_storage) sem_t, 0, (unsigned)initial);
-}
-
-Semaphore::~Semaphore() { sem_destroy((sem_t *)(void *)m_storage); }
-
-void Semaphore::Acquire()
-{
-    while (sem_wait((sem_t *)(void *)m_storage) != 0 && errno == EINTR)
-    {
-    }
-}
-
-void Semaphore::Release() { sem_post((sem_t *)(void *)m_storage); }
 
 } // namespace qub::Platform

@@ -1,7 +1,8 @@
-// The platform seam in a browser (Emscripten): CLOCK_MONOTONIC, one write(2)
-// on standard error per log line (the page's console), POSIX semaphores on
-// shared memory between the page's workers, and the files preloaded into
-// the in-memory file system. There is no debugger to ask and no /proc.
+// The platform seam in a browser (Emscripten): the files preloaded into the
+// in-memory file system, and sleeping off the page's thread only; the
+// clock, log output (the page's console) and semaphores (on the memory the
+// page's workers share) are platform_unix.cpp's. There is no debugger to
+// ask and no /proc.
 //
 // The browser's main thread must never sleep: it owns the frame (the
 // browser calls it once per display refresh and paces it), and a sleep
@@ -14,8 +15,6 @@
 #include <ctime>
 #include <emscripten/threading.h>
 #include <fcntl.h>
-#include <new>
-#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,13 +30,6 @@ char const kProgramPath[] = "/brevandor";
 
 } // namespace
 
-int64_t NativeCounter()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
-
 void NativeSleep(int ms)
 {
     if (ms <= 0 || emscripten_is_main_browser_thread())
@@ -45,20 +37,6 @@ void NativeSleep(int ms)
     timespec ts{ms / 1000, (long)(ms % 1000) * 1000000};
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
     {
-    }
-}
-
-void NativeOutput(char const *line)
-{
-    size_t len = strlen(line), done = 0;
-    while (done < len)
-    {
-        ssize_t n = write(STDERR_FILENO, line + done, len - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
     }
 }
 
@@ -115,23 +93,5 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
     }
     return f;
 }
-
-static_assert(sizeof(sem_t) <= sizeof(Semaphore) && alignof(sem_t) <= 16);
-
-Semaphore::Semaphore(int initial)
-{
-    sem_init(new (m_storage) sem_t, 0, (unsigned)initial);
-}
-
-Semaphore::~Semaphore() { sem_destroy((sem_t *)(void *)m_storage); }
-
-void Semaphore::Acquire()
-{
-    while (sem_wait((sem_t *)(void *)m_storage) != 0 && errno == EINTR)
-    {
-    }
-}
-
-void Semaphore::Release() { sem_post((sem_t *)(void *)m_storage); }
 
 } // namespace qub::Platform

@@ -9,7 +9,6 @@
 // --flat draws through the scene's flat 2D path: a window without a depth
 // buffer, 4-vertex quads layered by z.
 #include <SDL.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,31 +36,6 @@ using namespace qub::peers;
 namespace
 {
 
-// The tile set loads images by path only: the sheet goes through a
-// temporary PNG. libpng reports errors by longjmp; nothing with a
-// destructor lives in here.
-bool EncodePng(FILE *file, uint8_t const *rgba, int width, int height)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, rgba + (size_t)y * (size_t)width * 4);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 // Before any entity exists, so that a failure can simply return.
 // Empty when the file cannot be written.
 std::string WriteSheet()
@@ -69,10 +43,11 @@ std::string WriteSheet()
     std::vector<uint8_t> rgba = MakeSheet();
     char const *tmp = getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qub-peer-sheet-XXXXXX.png";
+    // The tile set loads images by path only: the sheet goes through a
+    // temporary PNG.
     int fd = mkstemps(path.data(), 4);
-    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool ok = f && EncodePng(f, rgba.data(), kSheetWidth, kSheetHeight);
-    ok = f && fclose(f) == 0 && ok;
+    bool ok = fd >= 0 && close(fd) == 0
+              && FrameCapture::WritePng(path.c_str(), rgba.data(), ivec2(kSheetWidth, kSheetHeight));
     if (ok)
         return path;
     fprintf(stderr, "scene_sprites: cannot write the sheet to %s\n", path.c_str());

@@ -67,9 +67,11 @@ bool Encode(FILE *file, uint8_t const *pixels, int width, int height)
 
 } // namespace
 
-bool FrameCapture::WritePng(char const *path) const
+bool FrameCapture::WritePng(char const *path) const { return WritePng(path, m_pixels.Data(), m_size); }
+
+bool FrameCapture::WritePng(char const *path, uint8_t const *rgba, ivec2 size)
 {
-    if (!m_size.x || !m_size.y)
+    if (!size.x || !size.y)
     {
         Log::Error("cannot write empty frame to %s\n", path);
         return false;
@@ -80,7 +82,7 @@ bool FrameCapture::WritePng(char const *path) const
         Log::Error("cannot open %s for writing\n", path);
         return false;
     }
-    bool ok = Encode(file, m_pixels.Data(), m_size.x, m_size.y);
+    bool ok = Encode(file, rgba, size.x, size.y);
     if (fclose(file) != 0)
         ok = false;
     if (!ok)

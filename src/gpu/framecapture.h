@@ -30,6 +30,8 @@ public:
 
     // Logs and returns false when the file cannot be written.
     bool WritePng(char const *path) const;
+    // The same for any RGBA picture, top row first.
+    static bool WritePng(char const *path, uint8_t const *rgba, ivec2 size);
 
 private:
     ivec2 m_size;

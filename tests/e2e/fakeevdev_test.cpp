@@ -170,7 +170,7 @@ TEST(FakeEvdev, NoPadsWithoutNodes)
     EXPECT_EQ(probe.State(), "pad 0 none");
 }
 
-// Hot-plug: needs a pad source that notices pads on Refresh.
+// Hot-plug: the source notices pads plugged in on its next Refresh.
 
 TEST(FakeEvdev, PadPluggedInLaterAnswersAfterRefresh)
 {

@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <linux/input.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "fakepad.h"
+#include "e2eframes.h"
 #include "gameprocess.h"
 #include "screen.h"
 
@@ -19,14 +19,6 @@ using namespace qub::test;
 
 namespace
 {
-
-std::string const kFrames = std::string(QUB_BINARY_DIR) + "e2e-frames/";
-
-bool Save(GameProcess &game, char const *name, Shot &shot)
-{
-    mkdir(kFrames.c_str(), 0755);
-    return game.CaptureTo(kFrames + name + ".png", &shot);
-}
 
 Launch WithPads(FakeEvdev const &dev) { return Launch{dev.Env(), {}, "", false, {}}; }
 
@@ -111,7 +103,7 @@ TEST(Pad, KeyboardRoundWithAPadPluggedClosesCleanly)
     game.Tap("space");
     GameProcess::Sleep(0.5);
     Shot play;
-    ASSERT_TRUE(Save(game, "pad-keyboard-play", play));
+    ASSERT_TRUE(SaveScreen(game, "pad-keyboard-play", play));
     EXPECT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "fire on the keyboard started a round";
     EXPECT_NEAR(ShipX(play), Px(0.0f), 12.0) << "the ship at rest with the pad at rest";
     ExpectClosesCleanly(game);
@@ -129,14 +121,14 @@ TEST(Pad, StartFlyAndFireWithAPad)
     GameProcess::Sleep(1.0);
 
     Shot title;
-    ASSERT_TRUE(Save(game, "pad-1-title", title));
+    ASSERT_TRUE(SaveScreen(game, "pad-1-title", title));
     EXPECT_GT(CountIf(title, TextLine(30.0f, 9), White), 100) << "BREVANDOR";
     EXPECT_EQ(CountIf(title, kField, Star), 0) << "no starfield on the title screen";
 
     Hold(pad, BTN_START, kTap);
     GameProcess::Sleep(0.5);
     Shot play;
-    ASSERT_TRUE(Save(game, "pad-2-play", play));
+    ASSERT_TRUE(SaveScreen(game, "pad-2-play", play));
     ASSERT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "Start cleared the title";
     EXPECT_GT(CountIf(play, kField, Star), 200) << "the starfield of a round";
     double x0 = ShipX(play);
@@ -148,7 +140,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
     pad.SetAxis(ABS_Y, -3277);
     GameProcess::Sleep(0.5);
     Shot resting;
-    ASSERT_TRUE(Save(game, "pad-3-stick-near-rest", resting));
+    ASSERT_TRUE(SaveScreen(game, "pad-3-stick-near-rest", resting));
     pad.SetAxis(ABS_X, 0);
     pad.SetAxis(ABS_Y, 0);
     EXPECT_NEAR(ShipX(resting), x0, 4.0) << "the stick's dead zone holds the ship still";
@@ -157,7 +149,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
     HoldAxis(pad, ABS_X, -32768, 0.5);
     GameProcess::Sleep(0.2);
     Shot stick;
-    ASSERT_TRUE(Save(game, "pad-4-stick-left", stick));
+    ASSERT_TRUE(SaveScreen(game, "pad-4-stick-left", stick));
     double x1 = ShipX(stick);
     EXPECT_LT(x1, x0 - 100.0) << "the left stick flew the ship left";
     EXPECT_GT(x1, 0.0);
@@ -165,7 +157,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
     HoldAxis(pad, ABS_HAT0X, -1, 0.25);
     GameProcess::Sleep(0.2);
     Shot dpad;
-    ASSERT_TRUE(Save(game, "pad-5-dpad-left", dpad));
+    ASSERT_TRUE(SaveScreen(game, "pad-5-dpad-left", dpad));
     double x2 = ShipX(dpad);
     EXPECT_LT(x2, x1 - 50.0) << "the d-pad flew the ship left";
     EXPECT_GT(x2, 0.0);
@@ -186,7 +178,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
             HoldAxis(pad, ABS_X, rx < ship ? -32768 : 32767, std::abs(rx - ship) / 360.0);
         GameProcess::Sleep(0.1);
     }
-    Save(game, "pad-6-reloaded", look);
+    SaveScreen(game, "pad-6-reloaded", look);
     ASSERT_TRUE(armed) << "the ship never caught the reload";
     double shipx = ShipX(look);
 
@@ -200,7 +192,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
         if (Centre(flight, Above(shipx), Yellow, x, y))
         {
             if (heights.empty())
-                Save(game, "pad-7-shot", flight);
+                SaveScreen(game, "pad-7-shot", flight);
             heights.push_back(y);
         }
         if (i == 3)
@@ -222,7 +214,7 @@ TEST(Pad, PadPluggedInOnTheTitleStartsARound)
     ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();
     GameProcess::Sleep(1.0);
     Shot title;
-    ASSERT_TRUE(Save(game, "pad-hotplug-1-title", title));
+    ASSERT_TRUE(SaveScreen(game, "pad-hotplug-1-title", title));
     EXPECT_GT(CountIf(title, TextLine(30.0f, 9), White), 100) << "BREVANDOR";
 
     FakePad pad(dev, 7);
@@ -231,7 +223,7 @@ TEST(Pad, PadPluggedInOnTheTitleStartsARound)
     Hold(pad, BTN_START, kTap);
     GameProcess::Sleep(0.5);
     Shot play;
-    ASSERT_TRUE(Save(game, "pad-hotplug-2-play", play));
+    ASSERT_TRUE(SaveScreen(game, "pad-hotplug-2-play", play));
     ASSERT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "Start on the new pad cleared the title";
     EXPECT_GT(CountIf(play, kField, Star), 200) << "the starfield of a round";
 
@@ -242,7 +234,7 @@ TEST(Pad, PadPluggedInOnTheTitleStartsARound)
     game.Tap("Left", 0.5);
     GameProcess::Sleep(0.2);
     Shot after;
-    ASSERT_TRUE(Save(game, "pad-hotplug-3-unplugged", after));
+    ASSERT_TRUE(SaveScreen(game, "pad-hotplug-3-unplugged", after));
     EXPECT_LT(ShipX(after), x0 - 100.0) << "the keyboard flies the ship after the pad is gone";
 
     ExpectClosesCleanly(game);

@@ -3,27 +3,14 @@
 // the title, and the close button. Every screen is checked on the window's
 // pixels and saved under the build folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "e2eframes.h"
 #include "gameprocess.h"
 #include "screen.h"
 
 using qub::test::GameProcess;
 using qub::tools::Shot;
 using namespace qub::test;
-
-namespace
-{
-
-std::string const kFrames = std::string(QUB_BINARY_DIR) + "e2e-frames/";
-
-bool Save(GameProcess &game, char const *name, Shot &shot)
-{
-    mkdir(kFrames.c_str(), 0755);
-    return game.CaptureTo(kFrames + name + ".png", &shot);
-}
-
-} // namespace
 
 TEST(Play, TitleStartMoveGameOverAndBack)
 {
@@ -32,7 +19,7 @@ TEST(Play, TitleStartMoveGameOverAndBack)
     GameProcess::Sleep(1.0);
 
     Shot title;
-    ASSERT_TRUE(Save(game, "1-title", title));
+    ASSERT_TRUE(SaveScreen(game, "1-title", title));
     EXPECT_GT(CountIf(title, TextLine(30.0f, 9), White), 100) << "BREVANDOR";
     EXPECT_GT(CountIf(title, TextLine(-70.0f, 35), White), 300) << "the one-shot hint";
     EXPECT_GT(CountIf(title, Box{Px(-155), Py(108), Px(-155 + 14 * 8), Py(100)}, White), 100) << "SCORE";
@@ -43,7 +30,7 @@ TEST(Play, TitleStartMoveGameOverAndBack)
     game.Tap("space");
     GameProcess::Sleep(0.7);
     Shot play;
-    ASSERT_TRUE(Save(game, "2-play", play));
+    ASSERT_TRUE(SaveScreen(game, "2-play", play));
     EXPECT_EQ(CountIf(play, TextLine(30.0f, 9), White), 0) << "title lines cleared";
     EXPECT_GT(CountIf(play, kField, Star), 200) << "the starfield scrolls behind the play";
     double x0 = ShipX(play);
@@ -53,7 +40,7 @@ TEST(Play, TitleStartMoveGameOverAndBack)
     game.Tap("Left", 0.5);
     GameProcess::Sleep(0.2);
     Shot moved;
-    ASSERT_TRUE(Save(game, "3-moved-left", moved));
+    ASSERT_TRUE(SaveScreen(game, "3-moved-left", moved));
     double x1 = ShipX(moved);
     EXPECT_LT(x1, x0 - 100.0) << "the ship flew left";
     EXPECT_GT(x1, 0.0);
@@ -71,13 +58,13 @@ TEST(Play, TitleStartMoveGameOverAndBack)
                    CountIf(over, TextLine(-70.0f, 10), White) > 60;
     }
     ASSERT_TRUE(gameover) << "no GAME OVER within 40 s";
-    Save(game, "4-game-over", over);
+    SaveScreen(game, "4-game-over", over);
     EXPECT_GT(CountIf(over, kField, Star), 200) << "the game goes on behind the message";
 
     game.Tap("space");
     GameProcess::Sleep(0.7);
     Shot again;
-    ASSERT_TRUE(Save(game, "5-title-again", again));
+    ASSERT_TRUE(SaveScreen(game, "5-title-again", again));
     EXPECT_GT(CountIf(again, TextLine(30.0f, 9), White), 100) << "back on the title";
     EXPECT_GT(CountIf(again, TextLine(-90.0f, 18), White), 100) << "press fire to play";
     EXPECT_EQ(CountIf(again, kField, Star), 0) << "the game was released";
