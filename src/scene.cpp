@@ -33,62 +33,87 @@ constexpr int kLineFloats = 14;
 // A vertex buffer's memory comes from new[], aligned for any type.
 float *Floats(VertexBuffer *b) { return static_cast<float *>(static_cast<void *>(b->Lock())); }
 
-char const *const kTileShader =
-    "[vert.glsl]\n"
-    "#version 130\n"
-    "attribute vec3 in_Position;\n"
-    "attribute vec2 in_TexCoord;\n"
-    "varying vec2 pass_TexCoord;\n"
-    "uniform mat4 u_projection;\n"
-    "uniform mat4 u_view;\n"
-    "uniform mat4 u_model;\n"
-    "void main()\n"
+// The tile shader in pieces, so that the flat path's text can leave out
+// the discard: with the alpha test on, it drops nothing the test keeps, and
+// without a depth buffer there is no depth write to hold back. Costly too:
+// llvmpipe's shader with both runs about a sixth longer.
+#define QUB_TILE_SHADER_HEAD \
+    "[vert.glsl]\n" \
+    "#version 130\n" \
+    "attribute vec3 in_Position;\n" \
+    "attribute vec2 in_TexCoord;\n" \
+    "varying vec2 pass_TexCoord;\n" \
+    "uniform mat4 u_projection;\n" \
+    "uniform mat4 u_view;\n" \
+    "uniform mat4 u_model;\n" \
+    "void main()\n" \
     "{\n"
-    "    gl_Position = u_projection * u_view * u_model\n"
+#define QUB_TILE_SHADER_POSITION \
+    "    gl_Position = u_projection * u_view * u_model\n" \
     "                * vec4(in_Position, 1.0);\n"
-    "    pass_TexCoord = in_TexCoord;\n"
-    "}\n"
-    "[frag.glsl]\n"
-    "#version 130\n"
-    "#if defined GL_ES\n"
-    "precision mediump float;\n"
-    "#endif\n"
-    "uniform sampler2D in_Texture;\n"
-    "uniform vec2 in_TexSize;\n"
-    "varying vec2 pass_TexCoord;\n"
-    "void main()\n"
-    "{\n"
+// Right to left: three matrix-vector products a vertex instead of two
+// matrix-matrix ones as well.
+#define QUB_FLAT_TILE_SHADER_POSITION \
+    "    gl_Position = u_projection * (u_view * (u_model\n" \
+    "                * vec4(in_Position, 1.0)));\n"
+#define QUB_TILE_SHADER_FRAGMENT \
+    "    pass_TexCoord = in_TexCoord;\n" \
+    "}\n" \
+    "[frag.glsl]\n" \
+    "#version 130\n" \
+    "#if defined GL_ES\n" \
+    "precision mediump float;\n" \
+    "#endif\n" \
+    "uniform sampler2D in_Texture;\n" \
+    "uniform vec2 in_TexSize;\n" \
+    "varying vec2 pass_TexCoord;\n" \
+    "void main()\n" \
+    "{\n" \
     "    vec4 col = texture2D(in_Texture, pass_TexCoord);\n"
-    "    if (col.a == 0.0)\n"
+#define QUB_TILE_SHADER_DISCARD \
+    "    if (col.a == 0.0)\n" \
     "        discard;\n"
-    "    gl_FragColor = col;\n"
+#define QUB_TILE_SHADER_TAIL \
+    "    gl_FragColor = col;\n" \
+    "}\n" \
+    "[vert.hlsl]\n" \
+    "void main(float4 in_Position : POSITION,\n" \
+    "          float2 in_TexCoord : TEXCOORD0,\n" \
+    "          uniform float4x4 u_projection,\n" \
+    "          uniform float4x4 u_view,\n" \
+    "          uniform float4x4 u_model,\n" \
+    "          uniform float2 in_TexSize,\n" \
+    "          out float2 out_TexCoord : TEXCOORD0,\n" \
+    "          out float4 out_Position : POSITION)\n" \
+    "{\n" \
+    "#if _XBOX\n" \
+    "    float2 delta = float2(-0.5, -0.5) / in_TexSize;\n" \
+    "#else\n" \
+    "    float2 delta = float2(0.0, 0.0);\n" \
+    "#endif\n" \
+    "    out_Position = mul(u_projection, mul(u_view, mul(u_model, in_Position)));\n" \
+    "    out_TexCoord = in_TexCoord + delta;\n" \
+    "}\n" \
+    "[frag.hlsl]\n" \
+    "void main(float2 in_TexCoord : TEXCOORD0,\n" \
+    "          uniform sampler2D in_Texture,\n" \
+    "          out float4 out_FragColor : COLOR)\n" \
+    "{\n" \
+    "    float4 col = tex2D(in_Texture, in_TexCoord);\n" \
+    "    out_FragColor = col;\n" \
     "}\n"
-    "[vert.hlsl]\n"
-    "void main(float4 in_Position : POSITION,\n"
-    "          float2 in_TexCoord : TEXCOORD0,\n"
-    "          uniform float4x4 u_projection,\n"
-    "          uniform float4x4 u_view,\n"
-    "          uniform float4x4 u_model,\n"
-    "          uniform float2 in_TexSize,\n"
-    "          out float2 out_TexCoord : TEXCOORD0,\n"
-    "          out float4 out_Position : POSITION)\n"
-    "{\n"
-    "#if _XBOX\n"
-    "    float2 delta = float2(-0.5, -0.5) / in_TexSize;\n"
-    "#else\n"
-    "    float2 delta = float2(0.0, 0.0);\n"
-    "#endif\n"
-    "    out_Position = mul(u_projection, mul(u_view, mul(u_model, in_Position)));\n"
-    "    out_TexCoord = in_TexCoord + delta;\n"
-    "}\n"
-    "[frag.hlsl]\n"
-    "void main(float2 in_TexCoord : TEXCOORD0,\n"
-    "          uniform sampler2D in_Texture,\n"
-    "          out float4 out_FragColor : COLOR)\n"
-    "{\n"
-    "    float4 col = tex2D(in_Texture, in_TexCoord);\n"
-    "    out_FragColor = col;\n"
-    "}\n";
+
+char const *const kTileShader = QUB_TILE_SHADER_HEAD QUB_TILE_SHADER_POSITION QUB_TILE_SHADER_FRAGMENT
+    QUB_TILE_SHADER_DISCARD QUB_TILE_SHADER_TAIL;
+char const *const kFlatTileShader = QUB_TILE_SHADER_HEAD QUB_FLAT_TILE_SHADER_POSITION QUB_TILE_SHADER_FRAGMENT
+    QUB_TILE_SHADER_TAIL;
+
+#undef QUB_TILE_SHADER_HEAD
+#undef QUB_TILE_SHADER_POSITION
+#undef QUB_FLAT_TILE_SHADER_POSITION
+#undef QUB_TILE_SHADER_FRAGMENT
+#undef QUB_TILE_SHADER_DISCARD
+#undef QUB_TILE_SHADER_TAIL
 
 char const *const kLineShader =
     "[vert.glsl]\n"
@@ -135,6 +160,7 @@ char const *const kLineShader =
 } // namespace
 
 char const *Scene::TileShaderSource() { return kTileShader; }
+char const *Scene::FlatTileShaderSource() { return kFlatTileShader; }
 char const *Scene::LineShaderSource() { return kLineShader; }
 
 Scene::Scene(int width, int height, SceneMode mode)
@@ -295,7 +321,10 @@ void Scene::RenderTiles()
 
     if (!m_tile_shader)
     {
-        m_tile_shader = BuildShader(kTileShader, &m_tile_pos, &m_tile_projection, &m_tile_view);
+        // Without the alpha test the discard is what drops see-through texels.
+        bool flat = m_mode == SceneMode::Flat && Gl::GetFeatures().m_alphatest;
+        m_tile_shader = BuildShader(flat ? kFlatTileShader : kTileShader, &m_tile_pos, &m_tile_projection,
+                                    &m_tile_view);
         m_tile_tex = m_tile_shader->GetAttribLocation(VertexUsage::TexCoord, 0);
         m_tile_model = m_tile_shader->GetUniformLocation("u_model");
         m_tile_texture = m_tile_shader->GetUniformLocation("in_Texture");
@@ -361,8 +390,11 @@ void Scene::DrawFlatTileRuns()
 {
     // Layers by z within the group, far first; equal z keeps the order of
     // the calls, as the depth test's less-or-equal does.
-    std::stable_sort(m_tiles.begin(), m_tiles.end(),
-                     [](TileRecord const &a, TileRecord const &b) { return a.m_pos.z < b.m_pos.z; });
+    auto farther = [](TileRecord const &a, TileRecord const &b) { return a.m_pos.z < b.m_pos.z; };
+    // Most frames come in order already (one z, or layers added far first);
+    // the check costs a tenth of a sort that changes nothing.
+    if (!std::is_sorted(m_tiles.begin(), m_tiles.end(), farther))
+        std::stable_sort(m_tiles.begin(), m_tiles.end(), farther);
 
     int n = m_tiles.Count();
     if (m_streamnext == m_streams.Count())
@@ -403,11 +435,11 @@ void Scene::DrawFlatTileRuns()
         tileset->Bind();
         ivec2 size = tileset->GetTextureSize();
         m_tile_shader->SetUniform(m_tile_texsize, vec2((float)size.x, (float)size.y));
-        m_tile_vdecl->DrawQuads(first, end - first);
+        m_tile_vdecl->DrawQuads(*m_quads, first, end - first);
         first = end;
     }
     m_tile_vdecl->Unbind();
-    QuadIndices::Unbind();
+    m_quads->Unbind();
 }
 
 void Scene::RenderLines()

@@ -117,6 +117,9 @@ public:
     Array<LineRecord> const &GetLines() const { return m_lines; }
 
     static char const *TileShaderSource();
+    // The flat path's, where the alpha test exists: the same without the
+    // discard, and its products taken right to left.
+    static char const *FlatTileShaderSource();
     static char const *LineShaderSource();
 
 private:

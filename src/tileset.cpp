@@ -204,8 +204,8 @@ void TileSet::BlitQuad(int id, vec3 p, vec2 k, float *v, float *uv) const
         return;
     }
     Corners c = CornersOf(id, p, k);
-    float const out[12] = {c.x1, c.y1, c.z, c.x0, c.y1, c.z, c.x1, c.y0, c.z, c.x0, c.y0, c.z};
-    float const tex[8] = {c.s1, c.t0, c.s0, c.t0, c.s1, c.t1, c.s0, c.t1};
+    float const out[12] = {c.x1, c.y1, c.z, c.x0, c.y1, c.z, c.x0, c.y0, c.z, c.x1, c.y0, c.z};
+    float const tex[8] = {c.s1, c.t0, c.s0, c.t0, c.s0, c.t1, c.s1, c.t1};
     memcpy(v, out, sizeof(out));
     memcpy(uv, tex, sizeof(tex));
 }

@@ -65,9 +65,9 @@ public:
     // whole units; a negative component mirrors that axis. Before the
     // upload every float is 0, so the tile draws nothing.
     void BlitTile(int id, vec3 pos, vec2 scale, float *vertices, float *texcoords) const;
-    // The same tile as a quad for an index buffer (gpu/quadindices.h): 12
-    // position floats and 8 texture floats, the corners in the order the
-    // two triangles above first name them.
+    // The same tile as a quad (gpu/quadindices.h): 12 position floats and
+    // 8 texture floats, the corners in order round it, wound as the
+    // triangles above.
     void BlitQuad(int id, vec3 pos, vec2 scale, float *vertices, float *texcoords) const;
 
     // The texture size for an image size: 20 -> 32, 256 -> 256, 0 -> 0.

@@ -34,6 +34,9 @@ struct Features
     // sides are not powers of two samples black unless it clamps to its
     // edges.
     bool m_npotrepeat;
+    // GL_QUADS, of the compatibility profile. Without (OpenGL ES, WebGL),
+    // quads are drawn as indexed triangles.
+    bool m_quads;
 };
 
 Features const &GetFeatures();

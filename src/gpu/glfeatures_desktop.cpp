@@ -14,6 +14,7 @@ Features const &GetFeatures()
         .m_glsles = false,
         .m_sizedtextures = true,
         .m_npotrepeat = true,
+        .m_quads = true,
     };
     return kDesktop;
 }

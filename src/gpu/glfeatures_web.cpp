@@ -19,6 +19,7 @@ Features const &GetFeatures()
         .m_glsles = true,
         .m_sizedtextures = false,
         .m_npotrepeat = false,
+        .m_quads = false,
     };
     return kWebGl;
 }

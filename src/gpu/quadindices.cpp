@@ -3,10 +3,15 @@
 #include "base/array.h"
 #include "base/assert.h"
 #include "gpu/gl.h"
+#include "gpu/glfeatures.h"
 #include "gpu/gpurelease.h"
 
 namespace qub
 {
+
+QuadIndices::QuadIndices(bool native) : m_native(native) {}
+
+QuadIndices::QuadIndices() : QuadIndices(Gl::GetFeatures().m_quads) {}
 
 QuadIndices::~QuadIndices()
 {
@@ -17,6 +22,8 @@ QuadIndices::~QuadIndices()
 void QuadIndices::Bind(int quads)
 {
     QUB_ASSERT(quads >= 0);
+    if (m_native)
+        return;
     if (!m_ibo)
         QUB_GL(GenBuffers, 1, &m_ibo);
     QUB_GL(BindBuffer, GL_ELEMENT_ARRAY_BUFFER, m_ibo);
@@ -32,7 +39,7 @@ void QuadIndices::Bind(int quads)
     for (int q = 0; q < room; ++q)
     {
         GLuint v = (GLuint)q * 4;
-        GLuint const quad[6] = {v, v + 1, v + 2, v + 2, v + 1, v + 3};
+        GLuint const quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
         for (int k = 0; k < 6; ++k)
             indices[q * 6 + k] = quad[k];
     }
@@ -41,6 +48,10 @@ void QuadIndices::Bind(int quads)
     m_quads = room;
 }
 
-void QuadIndices::Unbind() { QUB_GL(BindBuffer, GL_ELEMENT_ARRAY_BUFFER, 0); }
+void QuadIndices::Unbind() const
+{
+    if (!m_native)
+        QUB_GL(BindBuffer, GL_ELEMENT_ARRAY_BUFFER, 0);
+}
 
 } // namespace qub

@@ -5,6 +5,7 @@
 #include "base/assert.h"
 #include "gpu/gl.h"
 #include "gpu/glfeatures.h"
+#include "gpu/quadindices.h"
 #include "gpu/vertexbuffer.h"
 #include "log.h"
 
@@ -160,10 +161,15 @@ void VertexDeclaration::Draw(PrimitiveType type, int count) const
     QUB_GL(DrawArrays, lines ? GL_LINES : GL_TRIANGLES, 0, vertices);
 }
 
-void VertexDeclaration::DrawQuads(int first, int count) const
+void VertexDeclaration::DrawQuads(QuadIndices const &quads, int first, int count) const
 {
     if (count <= 0)
         return;
+    if (quads.Native())
+    {
+        QUB_GL(DrawArrays, GL_QUADS, 4 * first, 4 * count);
+        return;
+    }
     void const *offset = (void const *)(uintptr_t)((size_t)first * 6 * sizeof(GLuint));
     QUB_GL(DrawElements, GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, offset);
 }

@@ -19,6 +19,7 @@
 namespace qub
 {
 
+class QuadIndices;
 class VertexBuffer;
 
 // Codes 5 to 36 come in groups of four with 1 to 4 components; 0 to 4 have
@@ -109,9 +110,10 @@ public:
 
     // count primitives from vertex 0; nothing for a count of 0 or less.
     void Draw(PrimitiveType type, int count) const;
-    // count quads of four vertices each from quad `first`, through the
-    // bound quad index buffer (gpu/quadindices.h).
-    void DrawQuads(int first, int count) const;
+    // count quads of four vertices each from quad `first`: GL_QUADS when
+    // quads are native, else through their index buffer, which must be
+    // bound (gpu/quadindices.h).
+    void DrawQuads(QuadIndices const &quads, int first, int count) const;
 
     // Where the index-th element (from 0) of a usage lives. When there is
     // none, logs and answers with element 0.

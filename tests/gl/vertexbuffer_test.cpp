@@ -1,5 +1,6 @@
 // Vertex buffers and declarations on real GL: the upload, the attribute
-// state SetStream leaves, drawing, and buffers that die on the game thread.
+// state SetStream leaves, drawing (quads both ways), and buffers that die on
+// the game thread.
 // The calls each of these makes are checked on the GL recorder in
 // tests/unit/vertexbuffer_test.cpp.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "frames.h"
 #include "glcontext.h"
 #include "gpu/gpurelease.h"
+#include "gpu/quadindices.h"
 #include "gpu/shader.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
@@ -185,6 +187,51 @@ TEST_F(VertexBufferTest, DrawsTrianglesFromVertexZero)
     EXPECT_EQ(frame.Pixel(10, 240)[0], 255);
     EXPECT_EQ(frame.Pixel(310, 10)[0], 255);
     EXPECT_EQ(frame.Pixel(330, 240)[0], (uint8_t)(0.1f * 255 + 0.5f));
+}
+
+TEST_F(VertexBufferTest, QuadsDrawTheSamePixelsAsGlQuadsAndFromIndices)
+{
+    // Three quads, corners round each, wound counter-clockwise; quad 0 (the
+    // left third) is left out.
+    float const quads[] = {
+        -1.0f, -1.0f, -0.4f, -1.0f, -0.4f, 1.0f, -1.0f, 1.0f, // 0
+        -0.2f, -1.0f, 0.2f, -1.0f, 0.2f, 0.0f, -0.2f, 0.0f,   // 1: bottom middle
+        0.4f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.4f, 1.0f,       // 2: top right
+    };
+    VertexBuffer vb(sizeof(quads));
+    memcpy(vb.Lock(), quads, sizeof(quads));
+    vb.Unlock();
+    VertexDeclaration decl(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
+    Shader *shader = Shader::Create(kFlat);
+
+    auto draw = [&](bool native, char const *name) {
+        QuadIndices indices(native);
+        Ticker::RunDrawTick(); // cleared
+        shader->Bind();
+        indices.Bind(3);
+        decl.SetStream(&vb, shader->GetAttribLocation(VertexUsage::Position, 0));
+        decl.DrawQuads(indices, 1, 2);
+        decl.Unbind();
+        indices.Unbind();
+        shader->Unbind();
+        return test::CaptureFrame(name);
+    };
+    FrameCapture native = draw(true, "quads-native");
+    FrameCapture indexed = draw(false, "quads-indexed");
+
+    ASSERT_EQ(native.GetSize(), indexed.GetSize());
+    int differ = 0;
+    for (int y = 0; y < native.GetSize().y; ++y)
+        for (int x = 0; x < native.GetSize().x; ++x)
+            differ += memcmp(native.Pixel(x, y), indexed.Pixel(x, y), 3) != 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(indexed.Pixel(100, 240)[0], (uint8_t)(0.1f * 255 + 0.5f)) << "quad 0 is not drawn";
+    // Rows from the top.
+    EXPECT_EQ(indexed.Pixel(260, 470)[0], 255) << "quad 1, both triangles";
+    EXPECT_EQ(indexed.Pixel(380, 250)[0], 255);
+    EXPECT_EQ(indexed.Pixel(320, 100)[0], (uint8_t)(0.1f * 255 + 0.5f));
+    EXPECT_EQ(indexed.Pixel(500, 180)[0], 255) << "quad 2";
+    EXPECT_EQ(indexed.Pixel(620, 20)[0], 255);
 }
 
 TEST_F(VertexBufferTest, BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass)

@@ -254,12 +254,16 @@ protected:
         Gl::Recorder::ClearCalls();
     }
 
-    // (index count, first index's byte offset) of the indexed draws.
-    static std::vector<std::pair<int, int>> IndexedDraws()
+    // (first vertex, vertex count) of the GL_QUADS draws; no other draw.
+    static std::vector<std::pair<int, int>> QuadDraws()
     {
         std::vector<std::pair<int, int>> out;
-        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::DrawElements))
-            out.emplace_back((int)c.Int(1), (int)c.Int(3));
+        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::DrawArrays))
+        {
+            EXPECT_EQ(c.Int(0), GL_QUADS);
+            out.emplace_back((int)c.Int(1), (int)c.Int(2));
+        }
+        EXPECT_TRUE(test::RecordedCalls(Gl::DrawElements).empty());
         return out;
     }
 };
@@ -281,12 +285,11 @@ TEST_F(FlatSceneBatchTest, QuadsFromKeptBuffersWithoutDepthTest)
         Gl::UseProgram, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::UniformMatrix4fv, Gl::Uniform1i,
         Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer, // positions, into last frame's buffer
         Gl::BindBuffer, Gl::BufferData, Gl::BindBuffer, // texture coordinates
-        Gl::BindBuffer,                                 // the quad indices, already made
         Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
         Gl::BindBuffer, Gl::EnableVertexAttribArray, Gl::VertexAttribPointer,
         Gl::Enable, Gl::BindTexture, Gl::Uniform2fv,
-        Gl::DrawElements,
-        Gl::DisableVertexAttribArray, Gl::DisableVertexAttribArray, Gl::BindBuffer, Gl::BindBuffer,
+        Gl::DrawArrays, // GL_QUADS: no index buffer
+        Gl::DisableVertexAttribArray, Gl::DisableVertexAttribArray, Gl::BindBuffer,
         Gl::UseProgram, Gl::Disable, // program and texturing off
         Gl::Disable,                 // the alpha test restored
     };
@@ -296,7 +299,7 @@ TEST_F(FlatSceneBatchTest, QuadsFromKeptBuffersWithoutDepthTest)
     for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::BufferData))
         sizes.push_back((int)c.Int(1));
     EXPECT_EQ(sizes, (std::vector<int>{3 * 4 * 3 * 4, 3 * 4 * 2 * 4}));
-    EXPECT_EQ(IndexedDraws(), (std::vector<std::pair<int, int>>{{18, 0}}));
+    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 12}}));
     EXPECT_EQ(Gl::Frame().m_buffers_created, 0);
     EXPECT_EQ(Gl::Frame().m_buffers_deleted, 0);
 }
@@ -320,7 +323,7 @@ TEST_F(FlatSceneBatchTest, EachGroupIsDrawnInZOrderThenInRunsOfOneTileSet)
     // Blue at -5 and 0, then the sheet's three at 5 in the order added; then
     // the HUD's group.
     EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)blue, (int)sheet, (int)sheet}));
-    EXPECT_EQ(IndexedDraws(), (std::vector<std::pair<int, int>>{{12, 0}, {18, 12 * 4}, {6, 0}}));
+    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 8}, {8, 12}, {0, 4}}));
     EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 2);
     EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_HUD], 1);
 }

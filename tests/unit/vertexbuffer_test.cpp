@@ -1,7 +1,7 @@
 // Vertex buffers and declarations on the GL recorder: the calls of the
 // upload, of SetStream for each component type (with and without GL 3.0's
-// integer entry point), of Unbind and Draw, and buffers that die on either
-// thread. The state these leave in a real driver is in
+// integer entry point), of Unbind, Draw and DrawQuads, and buffers that die
+// on either thread. The state these leave in a real driver is in
 // tests/gl/vertexbuffer_test.cpp.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "glrecording.h"
 #include "gpu/gl.h"
 #include "gpu/gpurelease.h"
+#include "gpu/quadindices.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
 #include "holdsbuffer.h"
@@ -177,3 +178,41 @@ TEST_F(VertexBufferTest, BufferDyingOnTheMainThreadIsFreedAtOnce)
 }
 
 } // namespace
+
+TEST_F(VertexBufferTest, QuadsAreGlQuadsWhereNativeElseIndexedTriangles)
+{
+    VertexDeclaration decl(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
+    QuadIndices native(true);
+    Clear();
+    native.Bind(5000);
+    decl.DrawQuads(native, 3, 2);
+    decl.DrawQuads(native, 0, 0);
+    native.Unbind();
+    EXPECT_TRUE(CallsAre({{Gl::DrawArrays, {GL_QUADS, 12, 8}}}));
+    EXPECT_EQ(native.Capacity(), 0);
+
+    QuadIndices indexed(false);
+    Clear();
+    indexed.Bind(3);
+    decl.DrawQuads(indexed, 3, 2);
+    indexed.Unbind();
+    // Room for 1024 quads at first, six indices each.
+    ASSERT_EQ(Gl::Recorder::Calls().Count(), 5);
+    EXPECT_EQ(Gl::Recorder::Calls()[0].m_function, Gl::GenBuffers);
+    EXPECT_EQ(Gl::Recorder::Calls()[2].m_function, Gl::BufferData);
+    EXPECT_EQ(Gl::Recorder::Calls()[2].Int(1), 1024 * 6 * 4);
+    EXPECT_EQ(Gl::Recorder::Calls()[3].Int(0), GL_TRIANGLES);
+    EXPECT_EQ(Gl::Recorder::Calls()[3].Int(1), 12);
+    EXPECT_EQ(Gl::Recorder::Calls()[3].Int(2), GL_UNSIGNED_INT);
+    EXPECT_EQ(Gl::Recorder::Calls()[3].Int(3), 3 * 6 * 4); // byte offset of quad 3
+    EXPECT_EQ(Gl::Recorder::Calls()[4].m_function, Gl::BindBuffer);
+    EXPECT_EQ(Gl::Recorder::Calls()[4].Int(1), 0);
+
+    // Grown by doubling, only when a frame needs more.
+    Clear();
+    indexed.Bind(1024);
+    EXPECT_EQ(Gl::Count(Gl::BufferData), 0);
+    indexed.Bind(3000);
+    EXPECT_EQ(Gl::Count(Gl::BufferData), 1);
+    EXPECT_EQ(indexed.Capacity(), 4096);
+}

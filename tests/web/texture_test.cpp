@@ -19,7 +19,8 @@ TEST(WebTexture, TheFeatureSetIsWebGls)
     EXPECT_TRUE(f.m_glsles);
     EXPECT_FALSE(f.m_sizedtextures);
     EXPECT_FALSE(f.m_npotrepeat);
-    EXPECT_FALSE(f.m_alphatest || f.m_polygonmode || f.m_hints || f.m_texture2denable || f.m_integerattributes);
+    EXPECT_FALSE(f.m_alphatest || f.m_polygonmode || f.m_hints || f.m_texture2denable || f.m_integerattributes
+                 || f.m_quads);
 }
 
 class WebTextureTest : public RecordedGlTest
