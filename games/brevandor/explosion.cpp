@@ -9,6 +9,12 @@ using namespace qub;
 namespace
 {
 
+// A particle moves out along its angle, and lights the fragments within a
+// unit of it in x and in y, so within sqrt(2) of that ray: a fragment at
+// distance r from the centre can only be lit by angles within
+// asin(sqrt(2) / r) of its own. The loop skips the others (with a margin,
+// 1.5 for sqrt(2)), which on a software renderer are most of the 33 far
+// from the centre; the pixels are those of the loop without the skip.
 char const *const kExplosionSource =
     "[vert.glsl]\n"
     "#version 120\n"
@@ -38,13 +44,21 @@ char const *const kExplosionSource =
     "{\n"
     "    float part_per_rad = 128.0; //500.0 / 6.28318530718;\n"
     "    vec2 pos = pass_pos - u_center;\n"
-    "    float base_angle = floor(part_per_rad * atan(pos.y, pos.x)) / part_per_rad;\n"
+    "    float theta = atan(pos.y, pos.x);\n"
+    "    float base_angle = floor(part_per_rad * theta) / part_per_rad;\n"
     "    float red = 0.0, green = 0.0, alpha = 0.0;\n"
     "    if (length(pos) > 50.0)\n"
     "        discard;\n"
+    "    float reach = 1.5 / max(length(pos), 0.001);\n"
+    "    float spread = reach >= 1.0 ? 4.0 : asin(reach);\n"
     "    float angle = base_angle - 16.0 / part_per_rad;\n"
     "    for (int i = -16; i <= 16; ++i)\n"
     "    {\n"
+    "        if (abs(angle - theta) > spread)\n"
+    "        {\n"
+    "            angle += 1.0 / part_per_rad;\n"
+    "            continue;\n"
+    "        }\n"
     "        float speed = mix(30.0, 120.0, rand(vec2(angle, 0.0)));\n"
     "        float travel = speed * u_time;\n"
     "        vec2 real_pos = travel * vec2(cos(angle), sin(angle));\n"
@@ -68,19 +82,28 @@ char const *const kExplosionSource =
 constexpr float kVisibleSeconds = 0.5f;
 // Play-field units around the centre beyond which the shader discards.
 constexpr float kRadius = 50.0f;
+// No particle is faster (mix(30, 120, hash) with the hash below 1), and a
+// fragment lights only within a unit (in x and in y) of one: so nothing
+// farther than 120 t + sqrt(2) from the centre lights at age t. Each is
+// given a margin for the GPU's sines and roundings.
+constexpr float kFastest = 121.0f; // units a second
+constexpr float kReach = 2.0f;     // units
 
-// The window pixels that can show a burst at `center` (play-field units,
-// -160..160 by -120..120 across the viewport), with a pixel to spare;
-// empty when the burst is wholly off screen.
-ibox2 BurstBox(ibox2 viewport, vec2 center)
+// How far from the centre the burst can light anything at `age` seconds.
+float BurstRadius(float age) { return std::fmin(kRadius, kFastest * age + kReach); }
+
+// The window pixels that can show a burst of `radius` at `center`
+// (play-field units, -160..160 by -120..120 across the viewport), with a
+// pixel to spare; empty when the burst is wholly off screen.
+ibox2 BurstBox(ibox2 viewport, vec2 center, float radius)
 {
     ivec2 size = viewport.B - viewport.A;
     float sx = size.x / 320.0f, sy = size.y / 240.0f;
     float cx = viewport.A.x + (center.x + 160.0f) * sx, cy = viewport.A.y + (center.y + 120.0f) * sy;
     auto clampx = [&](float v) { return (int)std::fmax(viewport.A.x, std::fmin(viewport.B.x, v)); };
     auto clampy = [&](float v) { return (int)std::fmax(viewport.A.y, std::fmin(viewport.B.y, v)); };
-    ibox2 box(clampx(std::floor(cx - kRadius * sx) - 1), clampy(std::floor(cy - kRadius * sy) - 1),
-              clampx(std::ceil(cx + kRadius * sx) + 1), clampy(std::ceil(cy + kRadius * sy) + 1));
+    ibox2 box(clampx(std::floor(cx - radius * sx) - 1), clampy(std::floor(cy - radius * sy) - 1),
+              clampx(std::ceil(cx + radius * sx) + 1), clampy(std::ceil(cy + radius * sy) + 1));
     return box;
 }
 
@@ -99,9 +122,10 @@ void Explosion::Draw()
 
     vec2 center = m_position.xy() - CameraOffset();
 
-    // The shader discards everything farther than kRadius from the centre:
-    // shade only the square around that disc instead of the whole viewport.
-    ibox2 box = BurstBox(g_renderer->GetViewport(), center);
+    // The shader discards everything farther than kRadius from the centre,
+    // and a young burst lights less than that: shade only the square
+    // around what can light instead of the whole viewport.
+    ibox2 box = BurstBox(g_renderer->GetViewport(), center, BurstRadius(m_time));
     if (box.B.x <= box.A.x || box.B.y <= box.A.y)
         return;
     RenderContext ctx;

@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "explosion.h"
 #include "fakeclock.h"
 #include "frames.h"
 #include "glcontext.h"
+#include "gpu/shader.h"
+#include "gpu/vertexbuffer.h"
+#include "gpu/vertexdeclaration.h"
 #include "starfield.h"
 #include "ticker.h"
 #include "tickerdrain.h"
@@ -171,6 +175,110 @@ TEST_F(EffectsTest, ExplosionLightsOrangeParticlesNearItsCentreForHalfASecond)
     Frame(0.05f);
     burst = Look(test::CaptureFrame("explosion-0.60s"), vec2(50, 30));
     EXPECT_EQ(burst.lit, 0);
+}
+
+// The burst as first written: every fragment of the screen runs all 33
+// particles. The game's shades a box that shrinks with the burst's age and
+// skips particles too far round from the fragment; neither may change a
+// pixel.
+char const *const kReferenceExplosion =
+    "[vert.glsl]\n"
+    "#version 120\n"
+    "uniform float u_time;\n"
+    "attribute vec2 in_Position;\n"
+    "varying vec2 pass_pos;\n"
+    "vec2 screen = vec2(320.0, 240.0);\n"
+    "void main(void)\n"
+    "{\n"
+    "    pass_pos.xy = in_Position * screen / 2.0;\n"
+    "    gl_Position = vec4(in_Position, 0.0, 1.0);\n"
+    "}\n"
+    "[frag.glsl]\n"
+    "#version 120\n"
+    "#if defined GL_ES\n"
+    "precision highp float;\n"
+    "#endif\n"
+    "uniform float u_time;\n"
+    "uniform vec2 u_center;\n"
+    "varying vec2 pass_pos;\n"
+    "vec2 screen = vec2(320.0, 240.0);\n"
+    "float rand(vec2 co)\n"
+    "{\n"
+    "    return fract(sin(dot(co.xy, vec2(.129898, .78233))) * 43758.5453);\n"
+    "}\n"
+    "void main(void)\n"
+    "{\n"
+    "    float part_per_rad = 128.0; //500.0 / 6.28318530718;\n"
+    "    vec2 pos = pass_pos - u_center;\n"
+    "    float base_angle = floor(part_per_rad * atan(pos.y, pos.x)) / part_per_rad;\n"
+    "    float red = 0.0, green = 0.0, alpha = 0.0;\n"
+    "    if (length(pos) > 50.0)\n"
+    "        discard;\n"
+    "    float angle = base_angle - 16.0 / part_per_rad;\n"
+    "    for (int i = -16; i <= 16; ++i)\n"
+    "    {\n"
+    "        float speed = mix(30.0, 120.0, rand(vec2(angle, 0.0)));\n"
+    "        float travel = speed * u_time;\n"
+    "        vec2 real_pos = travel * vec2(cos(angle), sin(angle));\n"
+    "        float dist = max(abs(pos.x - real_pos.x), abs(pos.y - real_pos.y));\n"
+    "        if (dist <= 1.0)\n"
+    "        {\n"
+    "            float new_alpha = 1.0 / (1.0 + u_time * (2.0 + rand(vec2(angle, 1.0))));\n"
+    "            if (new_alpha > alpha)\n"
+    "            {\n"
+    "                alpha = new_alpha;\n"
+    "                red = mix(0.8, 1.0, rand(vec2(angle, 2.0)));\n"
+    "                green = mix(0.5, 0.8, rand(vec2(angle, 3.0)));\n"
+    "            }\n"
+    "        }\n"
+    "        angle += 1.0 / part_per_rad;\n"
+    "    }\n"
+    "    alpha = alpha > 0.5 ? 1.0 : 0.0;\n"
+    "    gl_FragColor = vec4(red, green, 0.0, alpha);\n"
+    "}\n";
+
+// A frame of the reference burst alone, centred at `center`, `age` seconds
+// old.
+FrameCapture ReferenceBurst(vec2 center, float age)
+{
+    static float const corners[] = {-1, 1, -1, -1, 1, -1, -1, 1, 1, -1, 1, 1};
+    VertexBuffer vb(sizeof(corners));
+    memcpy(vb.Lock(), corners, sizeof(corners));
+    vb.Unlock();
+    VertexDeclaration decl(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
+    Shader *shader = Shader::Create(kReferenceExplosion);
+    Ticker::RunDrawTick(); // cleared
+    shader->Bind();
+    shader->SetUniform(shader->GetUniformLocation("u_time"), age);
+    shader->SetUniform(shader->GetUniformLocation("u_center"), center);
+    decl.SetStream(&vb, shader->GetAttribLocation(VertexUsage::Position, 0));
+    decl.Draw(PrimitiveType::Triangles, 2);
+    decl.Unbind();
+    shader->Unbind();
+    return FrameCapture::Read(test::GlContext::Size());
+}
+
+TEST_F(EffectsTest, ExplosionDrawsTheSamePixelsAsEveryParticleOverTheWholeScreen)
+{
+    Explosion *e = new Explosion(nullptr);
+    Frame(0.0f); // builds the program
+    int lit_frames = 0;
+    for (vec2 center : {vec2(50, 30), vec2(160, -120), vec2(-100, 80)})
+        for (float age : {0.004f, 0.02f, 0.1f, 0.2f, 0.3f, 0.4f, 0.45f, 0.49f})
+        {
+            e->m_position = vec3(center, 0);
+            e->m_time = age;
+            Frame(0.0f);
+            FrameCapture game = FrameCapture::Read(test::GlContext::Size());
+            FrameCapture reference = ReferenceBurst(center, age);
+            int differ = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    differ += memcmp(game.Pixel(x, y), reference.Pixel(x, y), 3) != 0;
+            EXPECT_EQ(differ, 0) << "centre " << center.x << ", " << center.y << ", age " << age;
+            lit_frames += Look(game, center).lit > 0;
+        }
+    EXPECT_GE(lit_frames, 20);
 }
 
 TEST_F(EffectsTest, ExplosionAtTheEdgeDrawsWhatIsOnScreen)
