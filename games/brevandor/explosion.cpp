@@ -14,7 +14,9 @@ namespace
 // distance r from the centre can only be lit by angles within
 // asin(sqrt(2) / r) of its own. The loop skips the others (with a margin,
 // 1.5 for sqrt(2)), which on a software renderer are most of the 33 far
-// from the centre; the pixels are those of the loop without the skip.
+// from the centre. Likewise no particle is slower than 30 units a second,
+// so the middle of an older burst is dark and discarded at once (29.5 and
+// 1.5 for the margin). The pixels are those of the loop without either.
 char const *const kExplosionSource =
     "[vert.glsl]\n"
     "#version 120\n"
@@ -48,6 +50,8 @@ char const *const kExplosionSource =
     "    float base_angle = floor(part_per_rad * theta) / part_per_rad;\n"
     "    float red = 0.0, green = 0.0, alpha = 0.0;\n"
     "    if (length(pos) > 50.0)\n"
+    "        discard;\n"
+    "    if (length(pos) < 29.5 * u_time - 1.5)\n"
     "        discard;\n"
     "    float reach = 1.5 / max(length(pos), 0.001);\n"
     "    float spread = reach >= 1.0 ? 4.0 : asin(reach);\n"
