@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glrecording.h"
+#include "gpu/glfeatures.h"
 #include "logcapture.h"
 #include "printers.h"
 #include "scenesupport.h"
@@ -254,16 +255,21 @@ protected:
         Gl::Recorder::ClearCalls();
     }
 
-    // (first vertex, vertex count) of the GL_QUADS draws; no other draw.
+    // (first quad, quad count) of the tile draws: GL_QUADS where the GL
+    // has them, else indexed triangles, six indices of four bytes a quad.
     static std::vector<std::pair<int, int>> QuadDraws()
     {
+        bool native = Gl::GetFeatures().m_quads;
         std::vector<std::pair<int, int>> out;
-        for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::DrawArrays))
+        for (Gl::RecordedCall const &c : test::RecordedCalls(native ? Gl::DrawArrays : Gl::DrawElements))
         {
-            EXPECT_EQ(c.Int(0), GL_QUADS);
-            out.emplace_back((int)c.Int(1), (int)c.Int(2));
+            EXPECT_EQ(c.Int(0), native ? GL_QUADS : GL_TRIANGLES);
+            if (native)
+                out.emplace_back((int)c.Int(1) / 4, (int)c.Int(2) / 4);
+            else
+                out.emplace_back((int)c.Int(3) / 24, (int)c.Int(1) / 6);
         }
-        EXPECT_TRUE(test::RecordedCalls(Gl::DrawElements).empty());
+        EXPECT_TRUE(test::RecordedCalls(native ? Gl::DrawElements : Gl::DrawArrays).empty());
         return out;
     }
 };
@@ -299,7 +305,7 @@ TEST_F(FlatSceneBatchTest, QuadsFromKeptBuffersWithoutDepthTest)
     for (Gl::RecordedCall const &c : test::RecordedCalls(Gl::BufferData))
         sizes.push_back((int)c.Int(1));
     EXPECT_EQ(sizes, (std::vector<int>{3 * 4 * 3 * 4, 3 * 4 * 2 * 4}));
-    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 12}}));
+    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 3}}));
     EXPECT_EQ(Gl::Frame().m_buffers_created, 0);
     EXPECT_EQ(Gl::Frame().m_buffers_deleted, 0);
 }
@@ -323,7 +329,7 @@ TEST_F(FlatSceneBatchTest, EachGroupIsDrawnInZOrderThenInRunsOfOneTileSet)
     // Blue at -5 and 0, then the sheet's three at 5 in the order added; then
     // the HUD's group.
     EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)blue, (int)sheet, (int)sheet}));
-    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 8}, {8, 12}, {0, 4}}));
+    EXPECT_EQ(QuadDraws(), (std::vector<std::pair<int, int>>{{0, 2}, {2, 3}, {0, 1}}));
     EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 2);
     EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_HUD], 1);
 }
