@@ -17,8 +17,8 @@
 // vertices a tile. The flat path is for 2D programs: the window has no
 // depth buffer, each draw group's tiles are drawn in z order (a stable
 // sort, far first: lowest z first, for cameras looking down -z), four
-// vertices a tile through a shared index buffer, from vertex buffers kept
-// from frame to frame. Both draw the same pixels wherever the z order of
+// vertices a tile (GL_QUADS where the GL has them, else a shared index
+// buffer), from vertex buffers kept from frame to frame. Both draw the same pixels wherever the z order of
 // overlapping tiles agrees with their draw groups. They differ where it
 // does not: a later group's far tile is hidden by the depth path and drawn
 // over by the flat one; and where semi-transparent texels overlap a tile
