@@ -271,11 +271,8 @@ TEST_F(EffectsTest, ExplosionDrawsTheSamePixelsAsEveryParticleOverTheWholeScreen
             Frame(0.0f);
             FrameCapture game = FrameCapture::Read(test::GlContext::Size());
             FrameCapture reference = ReferenceBurst(center, age);
-            int differ = 0;
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 640; ++x)
-                    differ += memcmp(game.Pixel(x, y), reference.Pixel(x, y), 3) != 0;
-            EXPECT_EQ(differ, 0) << "centre " << center.x << ", " << center.y << ", age " << age;
+            EXPECT_EQ(test::DifferingPixels(game, reference), 0)
+                << "centre " << center.x << ", " << center.y << ", age " << age;
             lit_frames += Look(game, center).lit > 0;
         }
     EXPECT_GE(lit_frames, 20);

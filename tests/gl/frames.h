@@ -3,6 +3,8 @@
 // GL tests run on two).
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +27,20 @@ inline FrameCapture CaptureFrame(char const *name)
     FrameCapture frame = FrameCapture::Read(GlContext::Size());
     frame.WritePng(FramePath(name).c_str());
     return frame;
+}
+
+// How many pixels' colours differ between two frames (all of them when
+// the sizes do).
+inline int DifferingPixels(FrameCapture const &a, FrameCapture const &b)
+{
+    ivec2 size = a.GetSize();
+    if (size != b.GetSize())
+        return std::max(size.x * size.y, b.GetSize().x * b.GetSize().y);
+    int differ = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            differ += memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0;
+    return differ;
 }
 
 } // namespace qub::test

@@ -308,12 +308,7 @@ TEST_F(SceneDrawTest, TheFlatPathDrawsWhatTheDepthPathDraws)
     m_blue = new TileSet("scene-blue.png", ivec2(16, 16), ivec2(0, 0));
     FrameCapture flat = stage();
 
-    ASSERT_EQ(depth.GetSize(), flat.GetSize());
-    int differ = 0;
-    for (int y = 0; y < depth.GetSize().y; ++y)
-        for (int x = 0; x < depth.GetSize().x; ++x)
-            differ += memcmp(depth.Pixel(x, y), flat.Pixel(x, y), 3) != 0;
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(test::DifferingPixels(depth, flat), 0);
     EXPECT_TRUE(Near(At(flat, Centre(-60, 0)), kRed)) << "the near tile added first stays on top";
     EXPECT_TRUE(Near(At(flat, PixelOf(-18, 2)), kRed)) << "equal z: the later tile";
 }

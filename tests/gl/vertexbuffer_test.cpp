@@ -219,12 +219,7 @@ TEST_F(VertexBufferTest, QuadsDrawTheSamePixelsAsGlQuadsAndFromIndices)
     FrameCapture native = draw(true, "quads-native");
     FrameCapture indexed = draw(false, "quads-indexed");
 
-    ASSERT_EQ(native.GetSize(), indexed.GetSize());
-    int differ = 0;
-    for (int y = 0; y < native.GetSize().y; ++y)
-        for (int x = 0; x < native.GetSize().x; ++x)
-            differ += memcmp(native.Pixel(x, y), indexed.Pixel(x, y), 3) != 0;
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(test::DifferingPixels(native, indexed), 0);
     EXPECT_EQ(indexed.Pixel(100, 240)[0], (uint8_t)(0.1f * 255 + 0.5f)) << "quad 0 is not drawn";
     // Rows from the top.
     EXPECT_EQ(indexed.Pixel(260, 470)[0], 255) << "quad 1, both triangles";
