@@ -2,8 +2,8 @@
 # shared memory), against the static libraries scripts/build-web-deps puts
 # in build/web/deps/prefix (zlib, libpng, Lua); SDL 1.2, SDL_mixer and GL
 # are Emscripten's own.
-#   cmake -S . -B build/web/release --toolchain cmake/emscripten.cmake
-# emcc needs NODE_PATH=/usr/share/nodejs in the environment (the Makefile
+#   cmake --preset web   (build/web/release)
+# emcc needs NODE_PATH=/usr/share/nodejs in the environment (the preset
 # sets it). No Emscripten port is used: they download.
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 

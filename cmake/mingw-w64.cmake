@@ -1,7 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64, posix-threads
 # flavour (the win32 one has no std::thread), against the static libraries
 # scripts/build-windows-deps puts in build/windows/deps/prefix.
-#   cmake -S . -B build/windows/release --toolchain cmake/mingw-w64.cmake
+#   cmake --preset windows   (build/windows/release)
 # Programs link fully static (libgcc, libstdc++, winpthread too), so an exe
 # imports only Windows' own DLLs. Tests run under Wine via scripts/with-wine.
 set(CMAKE_SYSTEM_NAME Windows)
