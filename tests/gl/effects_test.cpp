@@ -13,6 +13,7 @@
 #include "fakeclock.h"
 #include "frames.h"
 #include "glcontext.h"
+#include "gpu/renderer.h"
 #include "gpu/shader.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
@@ -238,7 +239,10 @@ char const *const kReferenceExplosion =
     "}\n";
 
 // A frame of the reference burst alone, centred at `center`, `age` seconds
-// old.
+// old. Its shader discards every fragment more than 50 units from the
+// centre, so only the square around that disc is shaded (with a pixel to
+// spare): the frame is the one the whole screen's quad gives, at a small
+// part of the cost on a software renderer.
 FrameCapture ReferenceBurst(vec2 center, float age)
 {
     static float const corners[] = {-1, 1, -1, -1, 1, -1, -1, 1, 1, -1, 1, 1};
@@ -248,6 +252,10 @@ FrameCapture ReferenceBurst(vec2 center, float age)
     VertexDeclaration decl(VertexStream{{VertexType::Vec2, VertexUsage::Position}});
     Shader *shader = Shader::Create(kReferenceExplosion);
     Ticker::RunDrawTick(); // cleared
+    RenderContext ctx;
+    // Window pixels, two to a unit, y up from the bottom left.
+    ivec2 c((int)std::lround((center.x + 160) * 2), (int)std::lround((center.y + 120) * 2));
+    ctx.SetScissor(ibox2(c.x - 102, c.y - 102, c.x + 102, c.y + 102));
     shader->Bind();
     shader->SetUniform(shader->GetUniformLocation("u_time"), age);
     shader->SetUniform(shader->GetUniformLocation("u_center"), center);
