@@ -5,8 +5,10 @@
 // opening of data files.
 //
 // This is the lowest layer: it knows no engine type, so every other layer,
-// base included, may use it. Each platform implements it in one file named
-// for it (platform_posix.cpp on Linux); the build picks the file.
+// base included, may use it. Each platform implements it in its own file
+// (platform_linux.cpp, platform_win32.cpp, platform_web.cpp), the two POSIX
+// ones with the part they share (platform_unix.cpp: the clock, the log
+// output, semaphores); the platform block of src/CMakeLists.txt picks them.
 //
 // All functions are safe from any thread. The clock, sleep and output sources
 // can be replaced by tests (before any thread runs) so timing code can be

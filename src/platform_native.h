@@ -1,6 +1,6 @@
-// What each platform's file (platform_posix.cpp, platform_win32.cpp)
-// provides for platform.cpp, which puts the sources a test may replace in
-// front of them. Not for use outside the platform layer.
+// What each platform's files (platform_linux.cpp, platform_win32.cpp,
+// platform_web.cpp, with platform_unix.cpp) provide for platform.cpp, which
+// puts the sources a test may replace in front of them. Not for use outside the platform layer.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include "gpu/framecapture.h"
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
+#include "image/pngwriter.h"
 #include "peerrun.h"
 #include "ppm.h"
 #include "scene.h"
@@ -47,7 +48,7 @@ std::string WriteSheet()
     // temporary PNG.
     int fd = mkstemps(path.data(), 4);
     bool ok = fd >= 0 && close(fd) == 0
-              && FrameCapture::WritePng(path.c_str(), rgba.data(), ivec2(kSheetWidth, kSheetHeight));
+              && WritePng(path.c_str(), rgba.data(), ivec2(kSheetWidth, kSheetHeight));
     if (ok)
         return path;
     fprintf(stderr, "scene_sprites: cannot write the sheet to %s\n", path.c_str());

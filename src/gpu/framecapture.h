@@ -1,10 +1,10 @@
-// Reads the back buffer of the frame being drawn into an RGBA image, top row
-// first, and writes images as PNG. For tests that look at frames and for
-// screenshots of a headless run; not meant for every frame (it stalls the
-// pipeline).
+// Reads the back buffer of the frame being drawn into RGBA pixels, top row
+// first. For tests that look at frames and for screenshots of a headless
+// run; not meant for every frame (it stalls the pipeline). Writing them to
+// a file is the image layer's (image/pngwriter.h): GL knows no image file.
 //
 // Threads: Read on the main thread, after the draw pass and before the
-// buffers are swapped. WritePng and the pixel accessors anywhere.
+// buffers are swapped. The pixel accessors anywhere.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,6 @@ public:
     // Four bytes r, g, b, a; y counts from the top row.
     uint8_t const *Pixel(int x, int y) const;
     uint8_t const *Data() const { return m_pixels.Data(); }
-
-    // Logs and returns false when the file cannot be written.
-    bool WritePng(char const *path) const;
-    // The same for any RGBA picture, top row first.
-    static bool WritePng(char const *path, uint8_t const *rgba, ivec2 size);
 
 private:
     ivec2 m_size;

@@ -3,7 +3,8 @@
 // Desktop GL 2.1 and later has all of it; OpenGL ES 2 / WebGL 1 has none of
 // the fixed-function pieces, and its shaders are GLSL ES. The renderer, the
 // scene and the vertex declarations ask here instead of testing the
-// platform; each platform's file (glfeatures_desktop.cpp) answers.
+// platform; the file of the platform's GL answers (glfeatures_desktop.cpp,
+// glfeatures_gles2.cpp).
 //
 // Threads: a constant record, readable from any thread.
 #pragma once

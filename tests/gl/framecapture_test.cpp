@@ -1,5 +1,5 @@
-// Frame capture: the back buffer read top row first, and PNG files that read
-// back to the same pixels.
+// Frame capture: the back buffer read top row first, written as a PNG file
+// that reads back to the same pixels.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -10,7 +10,7 @@
 #include "frames.h"
 #include "glcontext.h"
 #include "gpu/renderer.h"
-#include "logcapture.h"
+#include "image/pngwriter.h"
 
 using namespace qub;
 
@@ -49,7 +49,7 @@ TEST_F(FrameCaptureTest, TopRowComesFirstAndThePngReadsBackTheSame)
     EXPECT_EQ(frame.Pixel(320, 240)[1], 128);
 
     std::string path = test::FramePath("rows");
-    ASSERT_TRUE(frame.WritePng(path.c_str()));
+    ASSERT_TRUE(WritePng(path.c_str(), frame.Data(), frame.GetSize()));
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -60,14 +60,6 @@ TEST_F(FrameCaptureTest, TopRowComesFirstAndThePngReadsBackTheSame)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_EQ(0, memcmp(pixels.data(), frame.Data(), pixels.size()));
-}
-
-TEST_F(FrameCaptureTest, UnwritablePathIsLoggedNotFatal)
-{
-    FrameCapture frame = FrameCapture::Read(ivec2(4, 4));
-    test::LogCapture log;
-    EXPECT_FALSE(frame.WritePng("/nonexistent-dir/frame.png"));
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR: cannot open /nonexistent-dir/frame.png for writing\n"});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "glcontext.h"
 #include "gpu/framecapture.h"
+#include "image/pngwriter.h"
 
 namespace qub::test
 {
@@ -25,7 +26,7 @@ inline std::string FramePath(char const *name)
 inline FrameCapture CaptureFrame(char const *name)
 {
     FrameCapture frame = FrameCapture::Read(GlContext::Size());
-    frame.WritePng(FramePath(name).c_str());
+    WritePng(FramePath(name).c_str(), frame.Data(), frame.GetSize());
     return frame;
 }
 

@@ -50,6 +50,7 @@
 #include "glcontext.h"
 #include "gpu/framecapture.h"
 #include "gpu/gl.h"
+#include "image/pngwriter.h"
 #include "input/inputdevice.h"
 #include "log.h"
 #include "platform.h"
@@ -143,7 +144,8 @@ void Present()
     {
         char name[32];
         snprintf(name, sizeof(name), "/frame-%05d.png", s.frame);
-        FrameCapture::Read(ivec2(640, 480)).WritePng((g_options.dump + name).c_str());
+        FrameCapture frame = FrameCapture::Read(ivec2(640, 480));
+        WritePng((g_options.dump + name).c_str(), frame.Data(), frame.GetSize());
     }
     s.drawn = Clock::now();
     glFinish();

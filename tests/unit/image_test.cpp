@@ -11,6 +11,7 @@
 #include "image/dummyimagedata.h"
 #include "image/image.h"
 #include "image/pngimagedata.h"
+#include "image/pngwriter.h"
 #include "image/sdlimagedata.h"
 #include "imagefixtures.h"
 #include "logcapture.h"
@@ -417,6 +418,41 @@ TEST(PngCodec, LeavesOtherFormatsAloneQuietly)
     PngImageData d;
     EXPECT_FALSE(d.OpenPath(dirs.Path(0, "data/pic.bmp").c_str()));
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// Written pictures read back through the engine's own decoder, pixel for
+// pixel, alpha included and in row order; what cannot be written is one
+// Error line and false.
+TEST(PngWriter, WrittenPicturesReadBackTheSame)
+{
+    DataDirs dirs("pngwriter");
+    Pixels rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    std::string path = dirs.Path(0, "written.png");
+    LogCapture log;
+    ASSERT_TRUE(WritePng(path.c_str(), rgba.data(), ivec2(3, 2)));
+    PngImageData d;
+    ASSERT_TRUE(d.OpenPath(path.c_str()));
+    EXPECT_EQ(d.m_size, ivec2(3, 2));
+    EXPECT_EQ(d.m_format, PixelFormat::Rgba8);
+    EXPECT_EQ(PixelsOf(d), rgba);
+    EXPECT_TRUE(log.Lines().empty());
+
+    struct Case
+    {
+        std::string path;
+        ivec2 size;
+        std::string line;
+    } const cases[] = {
+        {"/nonexistent-dir/frame.png", ivec2(3, 2), "ERROR: cannot open /nonexistent-dir/frame.png for writing\n"},
+        {path, ivec2(0, 2), "ERROR: cannot write empty frame to " + path + "\n"},
+        {path, ivec2(3, 0), "ERROR: cannot write empty frame to " + path + "\n"},
+    };
+    for (Case const &c : cases)
+    {
+        LogCapture errors;
+        EXPECT_FALSE(WritePng(c.path.c_str(), rgba.data(), c.size));
+        EXPECT_EQ(errors.Lines(), std::vector<std::string>{c.line});
+    }
 }
 
 TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)

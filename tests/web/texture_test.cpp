@@ -1,4 +1,4 @@
-// Textures on WebGL 1 (the browser's feature set, gpu/glfeatures_web.cpp):
+// Textures on WebGL 1 (the browser's feature set, gpu/glfeatures_gles2.cpp):
 // unsized formats, a BGRA picture swapped into a copy before its upload,
 // and sides that are not powers of two clamped to the edges, without which
 // WebGL samples the texture black.

@@ -1,8 +1,8 @@
-// The browser's SDL (Emscripten's): SDL 1.2's calls with SDL 2's key
-// numbers (letters and punctuation are still their ASCII codes, the others
-// 1024 + the scan code) and no "world" keys. Its key-state array is
-// indexed by those numbers; SDL 2's call for it tells its size, SDL 1.2's
-// leaves the count at 0.
+// SDL 2's key numbers, which the browser's SDL (Emscripten's) uses under
+// SDL 1.2's calls: letters and punctuation are still their ASCII codes, the
+// others 1024 + the scan code, and there are no "world" keys. Its key-state
+// array is indexed by those numbers; SDL 2's call for it tells its size,
+// SDL 1.2's leaves the count at 0.
 #include "input/sdlkeys.h"
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
-// WebGL 1 through Emscripten: OpenGL ES 2 without its extensions' formats.
-// The 32-bit quad indices need OES_element_index_uint, which every browser
-// we target has and Emscripten turns on when it makes the context.
+// OpenGL ES 2 without its extensions' formats: WebGL 1 (the browser, through
+// Emscripten), and what a phone's GL would take too. The 32-bit quad
+// indices need OES_element_index_uint, which every browser we target has and
+// Emscripten turns on when it makes the context.
 #include "gpu/glfeatures.h"
 
 #include <GL/glew.h>

@@ -1,6 +1,6 @@
-// The platform seam on Linux (and other POSIX systems): nanosleep, the
-// tracer field of /proc/self/status, /proc/self/exe and opening data files;
-// the clock, log output and semaphores are platform_unix.cpp's.
+// The platform seam on Linux: nanosleep, the tracer field of
+// /proc/self/status, /proc/self/exe and opening data files; the clock, log
+// output and semaphores are platform_unix.cpp's, shared with the browser.
 #include "platform.h"
 #include "platform_native.h"
 

@@ -1,6 +1,6 @@
-// SDL 1.2 on the desktop: its key symbols come in the engine's key order,
-// in runs of consecutive numbers, and SDL_GetKeyState reports its array's
-// size.
+// SDL 1.2's key numbers (the desktop's SDL, on Linux and Windows): its key
+// symbols come in the engine's key order, in runs of consecutive numbers,
+// and SDL_GetKeyState reports its array's size.
 #include "input/sdlkeys.h"
 
 #include <SDL.h>
