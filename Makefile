@@ -117,7 +117,7 @@ test-windows: windows build-all ## its tests under Wine, and the zip's game play
 # once per build folder (scripts/build-web-deps); puppeteer-core for the
 # browser test goes into build/web/node/, never globally.
 WEB_BUILD = build/web/release
-.PHONY: web-deps web play-web test-web
+.PHONY: web-deps web play-web test-web bench-web
 web-deps: ## Emscripten and the browser's libraries
 	@scripts/install-deps web
 	@scripts/build-web-deps build/web/deps
@@ -144,6 +144,14 @@ test-web: web-deps ## unit tests under node, and the page played in headless Chr
 	@scripts/install-web-node build/web/node
 	$(call web_build,ON,)
 	@ctest --preset web
+
+# The page's frame rate in headless Chromium, on every core and then held
+# to two (taskset): figures only, see docs/performance.md.
+WEB_BENCH_SECONDS ?= 20
+bench-web: web ## the page's frame rate in headless Chromium, all cores and two
+	@scripts/install-deps web-test
+	@scripts/install-web-node build/web/node
+	@node bench/web_bench.mjs build/web build/web/node --cores all --cores 0,1 --seconds $(WEB_BENCH_SECONDS)
 
 clean: ## remove build/
 	rm -rf build

@@ -10,6 +10,7 @@ namespace qub
 namespace
 {
 
+int g_called = 0;
 int g_drawn = 0;
 
 // Called by the browser once per display refresh; the browser shows the
@@ -22,12 +23,21 @@ void Frame()
         emscripten_cancel_main_loop();
         return;
     }
+    // For the page and its tests: the browser's calls so far, the frames
+    // drawn in them and the game's clock at the frame drawn last.
     if (!Ticker::FrameReady())
+    {
+        EM_ASM({ Module['framesCalled'] = $0; }, ++g_called);
         return;
+    }
+    // Read while the game thread is idle: the tick TickFrame queues moves it.
+    double clock = Ticker::GameSeconds();
     Ticker::TickFrame();
-    // For the page and its tests: frames drawn so far (a skipped turn
-    // draws none).
-    EM_ASM({ Module['framesDrawn'] = $0; }, ++g_drawn);
+    EM_ASM({
+        Module['framesCalled'] = $0;
+        Module['framesDrawn'] = $1;
+        Module['gameSeconds'] = $2;
+    }, ++g_called, ++g_drawn, clock);
 }
 
 } // namespace

@@ -42,6 +42,7 @@ struct TickerData
     Array<Entity *> m_lists[kLists];
     std::atomic<int> m_entitycount{0};
     std::atomic<int> m_frame{0};
+    std::atomic<double> m_gameseconds{0.0};
     Timer m_timer;
     float m_deltatime = 0.0f;
     std::atomic<float> m_bias{0.0f};
@@ -203,6 +204,8 @@ void TickerImpl::GameTick(TickerData &t)
         t.m_deltatime = kMaxDelta;
         t.m_bias.store(0.0f);
     }
+    t.m_gameseconds.store(t.m_gameseconds.load(std::memory_order_relaxed) + t.m_deltatime,
+                          std::memory_order_relaxed);
 
     if (t.m_quitting && (frame - t.m_quitframe) % t.m_pokeinterval == 0)
         PokePass(t);
@@ -343,6 +346,8 @@ void Ticker::Shutdown()
 }
 
 int Ticker::Frame() { return g_ticker.m_frame.load(std::memory_order_relaxed); }
+
+double Ticker::GameSeconds() { return g_ticker.m_gameseconds.load(std::memory_order_relaxed); }
 
 bool Ticker::IsGameThread() { return t_gamethread; }
 

@@ -42,6 +42,9 @@ public:
 
     // Game ticks run so far (read atomically, from any thread).
     static int Frame();
+    // Game time: the sum of every game tick's delta time so far (read
+    // atomically, from any thread).
+    static double GameSeconds();
     // True on the game thread (and inside RunGameTick).
     static bool IsGameThread();
 

@@ -403,6 +403,7 @@ TEST_F(TickerTest, BrokenTickBookkeepingIsLoggedAndTickingGoesOn)
 TEST_F(TickerTest, SlowGameTickIsClampedToAFifteenthAndResetsTheBias)
 {
     Probe *a = new Probe("A");
+    double clock = Ticker::GameSeconds();
     m_clock.Advance(0.016);
     Ticker::RunGameTick();
     EXPECT_NEAR(Ticker::DeltaTime(), 0.016f, 1e-6f);
@@ -418,6 +419,8 @@ TEST_F(TickerTest, SlowGameTickIsClampedToAFifteenthAndResetsTheBias)
     EXPECT_EQ(a->m_gamedelta, 0.06666667f);
     EXPECT_EQ(a->m_drawdelta, 0.06666667f);
     EXPECT_EQ(Ticker::Bias(), 0.0f);
+    // The game's clock counts the clamped step, not the time that passed.
+    EXPECT_NEAR(Ticker::GameSeconds() - clock, 0.016 + 0.020 + 0.06666667, 1e-6);
 }
 
 // One entity held by an owner that never goes away.

@@ -7,21 +7,19 @@
 //
 // PAGE_DIR holds brevandor.html and serve-web (build/web); NODE_DIR the
 // node_modules with puppeteer-core; FRAMES_DIR gets the screenshots.
-import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { decodePng } from './png.mjs';
+import { frameFigures, frameLogSince, launch, loadPuppeteer, recordFrames, serve } from './harness.mjs';
 
 const [pageDir, nodeDir, framesDir] = process.argv.slice(2);
 if (!pageDir || !nodeDir || !framesDir) {
   console.error('usage: browser_test.mjs PAGE_DIR NODE_DIR FRAMES_DIR');
   process.exit(2);
 }
-const puppeteer = createRequire(path.join(path.resolve(nodeDir), 'package.json'))('puppeteer-core');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const puppeteer = loadPuppeteer(nodeDir);
 
 // The game's field: world units (origin at the centre, y up, 2 pixels a
 // unit) on the 640 x 480 canvas.
@@ -54,34 +52,24 @@ function shipX(shot) {
   return n > 20 ? sum / n : -1;
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The server script prints the page's address as its first line.
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(pageDir, 'serve-web'), pageDir, '--port', '0'],
-      { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '', err = '';
-    server.stdout.on('data', (d) => {
-      out += d;
-      const line = out.split('\n');
-      if (line.length > 1) resolve({ server, url: line[0].trim() });
-    });
-    server.stderr.on('data', (d) => { err += d; });
-    server.on('exit', (code) => reject(new Error(`serve-web ended (${code}): ${err}`)));
-  });
+// Runs in the page ahead of its scripts: the game's clock (at the frame
+// drawn last) when each input arrives, in window.inputClock. The game
+// reads an input in the frames that follow, so a press and its release
+// are both late by about a frame.
+function recordInput() {
+  window.inputClock = [];
+  const note = () => window.inputClock.push(window.Module?.gameSeconds ?? 0);
+  window.noteInput = note;
+  window.addEventListener('keydown', (e) => { if (!e.repeat) note(); }, true);
+  window.addEventListener('keyup', note, true);
 }
 
 // One browser and one server for the file's tests.
 let browser, server, url;
 test.before(async () => {
   mkdirSync(framesDir, { recursive: true });
-  ({ server, url } = await serve());
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  ({ server, url } = await serve(pageDir));
+  browser = await launch(puppeteer);
 });
 test.after(async () => {
   await browser?.close();
@@ -103,32 +91,71 @@ async function openPage(before) {
   page.on('response', (r) => {
     if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) errors.push(`HTTP ${r.status()}: ${r.url()}`);
   });
+  await page.evaluateOnNewDocument(recordFrames);
+  await page.evaluateOnNewDocument(recordInput);
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);
   const canvas = await page.waitForSelector('#canvas');
-  await page.waitForFunction(() => (window.Module?.framesDrawn ?? 0) > 30, { timeout: 30000 });
+  await page.waitForFunction(() => (window.Module?.framesDrawn ?? 0) > 30, { timeout: 60000 });
+  const clock = () => page.evaluate(() => window.Module.gameSeconds);
+  // Waits, by the game's own clock: a loaded machine draws fewer frames,
+  // each a longer step of game time.
+  const gameWait = async (seconds) => {
+    const until = (await clock()) + seconds;
+    await page.waitForFunction((t) => window.Module.gameSeconds >= t, { timeout: 120000 }, until);
+  };
   return {
     page,
     errors,
     log,
+    gameWait,
     async shoot(name) {
       const png = await canvas.screenshot();
       writeFileSync(path.join(framesDir, `${name}.png`), png);
       return decodePng(png);
     },
-    // Held across several frames: the engine reads key state once a
-    // frame, and a press and release within one frame would be missed.
-    async hold(key, ms) {
-      await page.keyboard.down(key);
-      await sleep(ms);
-      await page.keyboard.up(key);
+    // Holds an input (press, then release) for `seconds` of game time and
+    // gives the game time from press to release, as the page saw them. At
+    // least a few frames pass in between, so the frame that reads it sees
+    // it held.
+    async hold(press, release, seconds) {
+      const n = await page.evaluate(() => window.inputClock.length);
+      const f0 = await page.evaluate(() => window.Module.framesDrawn);
+      await press();
+      await gameWait(seconds);
+      await page.waitForFunction((f) => window.Module.framesDrawn >= f + 3, { timeout: 120000 }, f0);
+      await release();
+      await page.waitForFunction((i) => window.inputClock.length >= i + 2, { timeout: 120000 }, n);
+      return page.evaluate((i) => window.inputClock[i + 1] - window.inputClock[i], n);
+    },
+    key: (name) => [() => page.keyboard.down(name), () => page.keyboard.up(name)],
+    // What the frames since the page opened say: no run of the browser's
+    // callbacks went by a second without a drawn frame.
+    async assertFramesKeptComing() {
+      const f = frameFigures(await frameLogSince(page, 0));
+      assert.ok(f.drawn > 30, `frames drawn (${f.drawn})`);
+      assert.ok(f.longestSkip < 1000, `callbacks went by without a frame for ${f.longestSkip.toFixed(0)} ms`);
     },
   };
 }
 
-test('the page plays: title, Space starts, arrows fly the ship, 50 frames a second', async () => {
+// The ship flies 180 units (360 pixels) a second of game time, and stops
+// 9 units inside the field's edge. A frame's step of game time blurs each
+// end of the hold a little.
+const kShipPixelsPerSecond = 360;
+const kShipLimit = 151;
+function assertFlew(from, to, direction, seconds, what) {
+  const lo = px(-kShipLimit), hi = px(kShipLimit);
+  const expected = Math.max(lo, Math.min(hi, from + direction * kShipPixelsPerSecond * seconds));
+  const slack = 0.2 * Math.abs(expected - from) + 24;
+  assert.ok(Math.abs(to - expected) <= slack,
+    `${what}: x ${from.toFixed(0)} to ${to.toFixed(0)} in ${seconds.toFixed(3)} s of game time, `
+    + `${expected.toFixed(0)} expected`);
+}
+
+test('the page plays: title, Space starts, arrows fly the ship at its speed', async () => {
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/brevandor\.html$/);
-  const { page, errors, log, shoot, hold } = await openPage();
+  const { page, errors, log, shoot, hold, key, gameWait, assertFramesKeptComing } = await openPage();
   const isolated = await page.evaluate(() => self.crossOriginIsolated);
   assert.equal(isolated, true, 'the server sends the isolation headers');
 
@@ -139,34 +166,25 @@ test('the page plays: title, Space starts, arrows fly the ship, 50 frames a seco
   assert.ok(countIf(title, textLine(-70, 35), white) > 300, 'the one-shot hint');
   assert.equal(countIf(title, field, star), 0, 'no starfield on the title screen');
 
-  await hold('Space', 150);
-  await sleep(700);
+  await hold(...key('Space'), 0.1);
+  await gameWait(0.6);
   const play = await shoot('2-play');
   assert.equal(countIf(play, textLine(30, 9), white), 0, 'title lines cleared');
   assert.ok(countIf(play, field, star) > 200, 'the starfield scrolls behind the play');
   const x0 = shipX(play);
   assert.ok(Math.abs(x0 - px(0)) <= 12, `the ship starts at the bottom centre (x ${x0})`);
 
-  // 180 units a second: half a second is about 180 pixels.
-  await hold('ArrowLeft', 500);
-  await sleep(200);
+  const leftFor = await hold(...key('ArrowLeft'), 0.5);
+  await gameWait(0.2);
   const left = shipX(await shoot('3-moved-left'));
-  assert.ok(left > 0 && left < x0 - 100, `the ship flew left (x ${x0} to ${left})`);
+  assertFlew(x0, left, -1, leftFor, 'the ship flew left');
 
-  await hold('ArrowRight', 500);
-  await sleep(200);
+  const rightFor = await hold(...key('ArrowRight'), 0.5);
+  await gameWait(0.2);
   const right = shipX(await shoot('4-moved-right'));
-  assert.ok(right > left + 100, `the ship flew right (x ${left} to ${right})`);
+  assertFlew(left, right, 1, rightFor, 'the ship flew right');
 
-  // Frames the game drew over a few seconds of play.
-  const rate = await page.evaluate(async () => {
-    const f0 = Module.framesDrawn, t0 = performance.now();
-    await new Promise((r) => setTimeout(r, 3000));
-    return ((Module.framesDrawn - f0) * 1000) / (performance.now() - t0);
-  });
-  console.error(`browser test: ${rate.toFixed(1)} frames a second`);
-  assert.ok(rate >= 50, `at least 50 frames a second (${rate.toFixed(1)})`);
-
+  await assertFramesKeptComing();
   assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
   await page.close();
 });
@@ -187,56 +205,45 @@ function fakeGamepad() {
     press(b, down) {
       pad.buttons[b] = { pressed: down, touched: down, value: down ? 1 : 0 };
       pad.timestamp = performance.now();
+      window.noteInput();
     },
     axis(a, v) {
       pad.axes[a] = v;
       pad.timestamp = performance.now();
+      window.noteInput();
     },
   };
   navigator.getGamepads = () => [pad, null, null, null];
 }
 
 test('a pad through the Gamepad API starts the game and flies the ship', async () => {
-  const { page, errors, log, shoot } = await openPage(fakeGamepad);
-  const press = async (b, ms) => {
-    await page.evaluate((n) => window.testPad.press(n, true), b);
-    await sleep(ms);
-    await page.evaluate((n) => window.testPad.press(n, false), b);
-  };
-  const tilt = async (a, v, ms) => {
-    await page.evaluate((n, x) => window.testPad.axis(n, x), a, v);
-    await sleep(ms);
-    await page.evaluate((n) => window.testPad.axis(n, 0), a);
-  };
+  const { page, errors, log, shoot, hold, gameWait, assertFramesKeptComing } = await openPage(fakeGamepad);
+  const button = (b) => [() => page.evaluate((n) => window.testPad.press(n, true), b),
+    () => page.evaluate((n) => window.testPad.press(n, false), b)];
+  const stick = (a, v) => [() => page.evaluate((n, x) => window.testPad.axis(n, x), a, v),
+    () => page.evaluate((n) => window.testPad.axis(n, 0), a)];
 
   const title = await shoot('pad-1-title');
   assert.ok(countIf(title, textLine(30, 9), white) > 100, 'BREVANDOR on the title screen');
 
-  await press(9, 200); // Start
-  await sleep(700);
+  await hold(...button(9), 0.2); // Start
+  await gameWait(0.6);
   const play = await shoot('pad-2-play');
   assert.equal(countIf(play, textLine(30, 9), white), 0, 'Start began a round');
   const x0 = shipX(play);
   assert.ok(Math.abs(x0 - px(0)) <= 12, `the ship starts at the bottom centre (x ${x0})`);
 
-  await tilt(0, -1, 500); // the left stick, full left
-  await sleep(200);
+  const leftFor = await hold(...stick(0, -1), 0.5); // the left stick, full left
+  await gameWait(0.2);
   const left = shipX(await shoot('pad-3-stick-left'));
-  assert.ok(left > 0 && left < x0 - 100, `the stick flew the ship left (x ${x0} to ${left})`);
+  assertFlew(x0, left, -1, leftFor, 'the stick flew the ship left');
 
-  await press(15, 500); // d-pad right
-  await sleep(200);
+  const rightFor = await hold(...button(15), 0.5); // d-pad right
+  await gameWait(0.2);
   const right = shipX(await shoot('pad-4-dpad-right'));
-  assert.ok(right > left + 100, `the d-pad flew the ship right (x ${left} to ${right})`);
+  assertFlew(left, right, 1, rightFor, 'the d-pad flew the ship right');
 
-  const rate = await page.evaluate(async () => {
-    const f0 = Module.framesDrawn, t0 = performance.now();
-    await new Promise((r) => setTimeout(r, 2000));
-    return ((Module.framesDrawn - f0) * 1000) / (performance.now() - t0);
-  });
-  console.error(`browser test with a pad: ${rate.toFixed(1)} frames a second`);
-  assert.ok(rate >= 50, `at least 50 frames a second with a pad (${rate.toFixed(1)})`);
-
+  await assertFramesKeptComing();
   assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
   await page.close();
 });
