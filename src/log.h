@@ -1,6 +1,8 @@
 // Diagnostic lines "LEVEL: message" on the debug output (standard error),
 // never standard output. Callable from any thread; each call writes one
-// whole line. The message supplies its own "\n".
+// whole line. A message that ends without "\n" is ended by one; one that
+// supplies it goes out as written. Control characters inside the message
+// are escaped (Platform::DebugOutput).
 #pragma once
 
 #include <cstdarg>

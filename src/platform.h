@@ -28,9 +28,12 @@ int64_t CounterFrequency();
 
 void SleepMs(int ms);
 
-// Writes one whole line to the debug output. Lines written from different
-// threads never mix.
-void DebugOutput(char const *line);
+// Writes `text` to the debug output as one whole line: a newline is added
+// when it ends without one, and control characters other than that ending
+// are written out as escapes (a newline inside the text as \n, ESC as
+// \x1b), so a line stays one line and cannot drive the terminal. Lines
+// written from different threads never mix.
+void DebugOutput(char const *text);
 
 bool DebuggerAttached();
 // Breaks into an attached debugger; does nothing without one.

@@ -16,7 +16,7 @@ InputDevice *FindBindDevice(char const *device)
 {
     InputDevice *d = InputDevice::FindDevice(device);
     if (!d)
-        Log::Warn("Trying to bind controller to device %s which doesn't exist\n", device);
+        Log::Warn("Trying to bind controller to device %s which doesn't exist", device);
     return d;
 }
 
@@ -24,7 +24,7 @@ int FindBindKey(InputDevice *d, char const *device, char const *key)
 {
     int k = d->FindKey(key);
     if (k < 0)
-        Log::Warn("Trying to bind controller to key %s.%s which doesn't exist\n", device, key);
+        Log::Warn("Trying to bind controller to key %s.%s which doesn't exist", device, key);
     return k;
 }
 
@@ -32,7 +32,7 @@ int FindBindAxis(InputDevice *d, char const *device, char const *axis)
 {
     int a = d->FindAxis(axis);
     if (a < 0)
-        Log::Warn("Trying to bind controller to axis %s.%s which doesn't exist\n", device, axis);
+        Log::Warn("Trying to bind controller to axis %s.%s which doesn't exist", device, axis);
     return a;
 }
 
@@ -128,7 +128,7 @@ Controller::Controller(char const *name)
     m_gamegroup = GAMEGROUP_BEFORE;
     m_keys.Resize(kKeySlots);
     if (FindController(name))
-        Log::Warn("a controller with this name has already been registered\n");
+        Log::Warn("a controller with this name has already been registered");
     g_controllers.Push(this);
 }
 

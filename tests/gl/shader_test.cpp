@@ -147,7 +147,7 @@ TEST_F(ShaderTest, AttributesAreFoundByName)
         "[frag.glsl]\n#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
     LogCapture log;
     Shader *shader = Shader::Create(source);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{"ERROR: unable to parse attribute semantic from name: in_Weird"});
+    EXPECT_EQ(Errors(log), std::vector<std::string>{"ERROR: unable to parse attribute semantic from name: in_Weird\n"});
     GLuint program = shader->GetProgram();
 
     struct Case
@@ -174,7 +174,7 @@ TEST_F(ShaderTest, AttributesAreFoundByName)
     ShaderAttrib missing = shader->GetAttribLocation(VertexUsage::Normal, 0);
     EXPECT_EQ(missing.Location(), -1);
     EXPECT_EQ(missing.Usage(), VertexUsage::Normal);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR: queried attribute is unavailable for this shader"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR: queried attribute is unavailable for this shader\n"});
 }
 
 TEST_F(ShaderTest, UniformsReachTheBoundProgram)
@@ -256,9 +256,10 @@ TEST_F(ShaderTest, CompileAndLinkFailuresAreLoggedWithTheSource)
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0].rfind("ERROR: failed to compile vertex shader: ", 0), 0u) << lines[0];
     EXPECT_GT(lines[0].size(), strlen("ERROR: failed to compile vertex shader: "));
-    EXPECT_EQ(lines[1], "ERROR: shader source:\n\n#version 120\nvoid main() { gl_Position = vec4(0.0) }\n");
+    // The source's own lines are escaped inside the one log line.
+    EXPECT_EQ(lines[1], "ERROR: shader source:\\n\\n#version 120\\nvoid main() { gl_Position = vec4(0.0) }\n");
     EXPECT_EQ(lines[2].rfind("ERROR: failed to compile fragment shader: ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3], "ERROR: shader source:\n\n#version 120\nvoid main() { gl_FragColor = undefined_name; }\n\n");
+    EXPECT_EQ(lines[3], "ERROR: shader source:\\n\\n#version 120\\nvoid main() { gl_FragColor = undefined_name; }\n\n");
     EXPECT_EQ(lines[4].rfind("ERROR: failed to link program: ", 0), 0u) << lines[4];
     EXPECT_NE(shader, nullptr);
     EXPECT_EQ(Shader::Create(source), shader);
@@ -281,7 +282,7 @@ TEST_F(ShaderTest, ACompileWarningIsADebugLine)
     std::vector<std::string> lines = log.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("DEBUG: compile log for vertex shader: ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("DEBUG: shader source:\n\n#version 120\n#extension", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("DEBUG: shader source:\\n\\n#version 120\\n#extension", 0), 0u) << lines[1];
     EXPECT_EQ(Errors(log), std::vector<std::string>{});
 }
 

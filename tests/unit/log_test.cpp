@@ -33,6 +33,36 @@ TEST(LogTest, EveryLineStartsWithItsLevelName)
                                                      "ERROR: e 4\n", "DEBUG: " + big + "\n"}));
 }
 
+// One rule for every line: it ends with exactly the newline its message
+// supplies, or one added; nothing else in it is a control character.
+TEST(LogTest, ALineIsEndedOnceAndCarriesNoControlCharacters)
+{
+    struct Case
+    {
+        char const *message, *line;
+    } const cases[] = {
+        {"no newline", "WARN: no newline\n"},
+        {"its own\n", "WARN: its own\n"},
+        {"a report and a blank line\n\n", "WARN: a report and a blank line\n\n"},
+        {"", "WARN: \n"},
+        {"a\nDEBUG: forged line\n", "WARN: a\\nDEBUG: forged line\n"},
+        {"\x1b]0;title\x07\x1b[2J", "WARN: \\x1b]0;title\\x07\\x1b[2J\n"},
+        {"tab\there\r", "WARN: tab\\there\\r\n"},
+        {"\x01 and \x7f", "WARN: \\x01 and \\x7f\n"},
+        // A C1 control in UTF-8 (CSI) goes, UTF-8 text stays.
+        {"C1 \xc2\x9b" "2J, text \xe2\x80\x9cquoted\xe2\x80\x9d \xc3\xa9",
+         "WARN: C1 \\u009b2J, text \xe2\x80\x9cquoted\xe2\x80\x9d \xc3\xa9\n"},
+        {"C:\\games\\brevandor", "WARN: C:\\games\\brevandor\n"},
+    };
+    LogCapture log;
+    for (Case const &c : cases)
+        Log::Warn("%s", c.message);
+    std::vector<std::string> want;
+    for (Case const &c : cases)
+        want.push_back(c.line);
+    EXPECT_EQ(log.Lines(), want);
+}
+
 // Lines from two threads on the real sink: each arrives whole on stderr.
 TEST(LogTest, ConcurrentLinesOnStandardErrorNeverMix)
 {
