@@ -24,8 +24,9 @@ target_link_libraries(qub_testsupport PUBLIC qub gtest PRIVATE qub_warnings)
 
 # What reads files of the host or runs processes (FIFOs, /proc, evdev,
 # fork, the codecs on test pictures, Lua scripts, data directories) stays
-# with the native suite; so do the tests of the desktop's key numbers.
-set(QUB_WEB_UNIT_SKIP art file image luahost log pads evdevpads system text)
+# with the native suite; so do the tests of the desktop's key numbers and
+# the game's digest (recorded with glibc's rand() and libm).
+set(QUB_WEB_UNIT_SKIP art file image luahost log pads evdevpads system text game_digest)
 file(GLOB QUB_WEB_UNIT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(skip IN LISTS QUB_WEB_UNIT_SKIP)
     list(REMOVE_ITEM QUB_WEB_UNIT ${CMAKE_CURRENT_SOURCE_DIR}/unit/${skip}_test.cpp)

@@ -22,8 +22,9 @@ target_include_directories(qub_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/su
 target_link_libraries(qub_testsupport PUBLIC qub gtest PRIVATE qub_warnings)
 
 # What reads POSIX files and processes (FIFOs, /proc, evdev, fork, the
-# libpng and SDL_image codecs) stays on Linux.
-set(QUB_WIN_UNIT_SKIP art file image luahost log pads evdevpads system)
+# libpng and SDL_image codecs) stays on Linux; so does the game's digest,
+# recorded with glibc's rand() and libm.
+set(QUB_WIN_UNIT_SKIP art file image luahost log pads evdevpads system game_digest)
 file(GLOB QUB_WIN_UNIT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(skip IN LISTS QUB_WIN_UNIT_SKIP)
     list(REMOVE_ITEM QUB_WIN_UNIT ${CMAKE_CURRENT_SOURCE_DIR}/unit/${skip}_test.cpp)
