@@ -118,6 +118,17 @@ void TileSet::TickDraw(float seconds)
         pixels = copy;
     }
 
+    // An error of earlier GL work is not this texture's: take it off first
+    // and say whose it is not. GL keeps one flag per kind of error, so a few
+    // reads clear them all; the bound is for a GL that answers for ever.
+    for (int i = 0; i < 8; ++i)
+    {
+        GLenum earlier = QUB_GL(GetError);
+        if (earlier == GL_NO_ERROR)
+            break;
+        Log::Warn("GL error 0x%04x left by earlier GL work, before the texture of %s\n", (unsigned)earlier, path);
+    }
+
     m_texture = new Texture(t, format);
     m_texture->Upload(pixels);
     if (GLenum error = QUB_GL(GetError); error != GL_NO_ERROR)

@@ -28,6 +28,8 @@ struct State
     bool m_integer_attribs = true;
     GLint m_max_texture_size = 16384;
     GLenum m_error = GL_NO_ERROR;
+    Function m_fails = FunctionCount;
+    GLenum m_fails_with = GL_NO_ERROR;
 };
 
 State &Rec()
@@ -298,6 +300,11 @@ struct StandIn<f, R(Args...)>
         RecordedCall &c = calls.Last();
         c.m_function = f;
         ((c.m_args[c.m_argc++] = AsNumber(args)), ...);
+        if (Rec().m_fails == f)
+        {
+            Rec().m_error = Rec().m_fails_with;
+            Rec().m_fails = FunctionCount;
+        }
         if constexpr (requires { Answer(Tag<f>(), c, args...); })
             return Answer(Tag<f>(), c, args...);
         else
@@ -330,5 +337,11 @@ void Recorder::SetIntegerAttribs(bool present) { Rec().m_integer_attribs = prese
 void Recorder::SetMaxTextureSize(int texels) { Rec().m_max_texture_size = texels; }
 
 void Recorder::SetNextError(GLenum error) { Rec().m_error = error; }
+
+void Recorder::SetErrorOn(Function f, GLenum error)
+{
+    Rec().m_fails = f;
+    Rec().m_fails_with = error;
+}
 
 } // namespace qub::Gl

@@ -15,7 +15,8 @@
 //   - every entry point is there, glVertexAttribIPointer included, unless a
 //     test pretends otherwise (SetIntegerAttribs);
 //   - GL_MAX_TEXTURE_SIZE is 16384 and glGetError finds no error, unless a
-//     test sets them (SetMaxTextureSize, SetNextError).
+//     test sets them (SetMaxTextureSize; SetNextError for an error already
+//     raised, SetErrorOn for one the next call of a function raises).
 //
 // GLEW is not initialised: Gl::Init answers GLEW_OK.
 //
@@ -63,6 +64,9 @@ public:
     static void SetMaxTextureSize(int texels);
     // What the next glGetError reports (once); none unless set.
     static void SetNextError(GLenum error);
+    // The next call of f raises `error`, which glGetError then reports
+    // (once), as a driver that refused that call would.
+    static void SetErrorOn(Function f, GLenum error);
 };
 
 // The backend itself, for Gl::Use.

@@ -10,6 +10,7 @@
 
 #include "gpu/gpurelease.h"
 #include "image/image.h"
+#include "logcapture.h"
 #include "printers.h"
 #include "scenetesting.h"
 #include "texture.h"
@@ -89,6 +90,22 @@ TEST_F(TileSetGlTest, PowerOfTwoImagesArriveWhole)
     Upload();
     std::vector<uint8_t> want = {10, 20, 30, 255, 40, 50, 60, 70, 10, 20, 30, 255, 40, 50, 60, 70};
     EXPECT_EQ(Texels(pot->GetTexture()), want);
+}
+
+// A driver's error from other GL work, still unread when the set uploads,
+// is not blamed on the set's texture.
+TEST_F(TileSetGlTest, AnEarlierGlErrorIsNotBlamedOnTheUpload)
+{
+    m_data.Write("tileset-earlier.png", test::Picture(2, 2, {{0, 0, 2, 2, 10, 20, 30, 255}}));
+    TileSet *ts = new TileSet("tileset-earlier.png");
+    Ticker::RunGameTick();
+    test::LogCapture log;
+    QUB_GL(Enable, (GLenum)0x1234); // no such capability
+    Ticker::RunDrawTick();
+    ASSERT_TRUE(ts->IsReady());
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"WARN: GL error 0x0500 left by earlier GL work, before the "
+                                                     "texture of tileset-earlier.png\n"}));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST_F(TileSetGlTest, NarrowTexturesOfOneAndThreeBytesAPixelKeepTheirRows)

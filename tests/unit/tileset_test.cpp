@@ -303,7 +303,8 @@ TEST_F(TileSetUploadTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
     EXPECT_EQ(gone[0].m_names[0], name);
 }
 
-// What the driver cannot hold is said, with the file's name, and not sent.
+// What the driver cannot hold is said, with the file's name, and not sent;
+// an upload's error is blamed on its texture, an earlier one is not.
 TEST_F(TileSetUploadTest, TexturesBeyondTheDriversLimitAreRefusedAndErrorsSaid)
 {
     m_dirs.Write(0, "upload-wide.png", test::MakeRgbaPng(100, 20, std::vector<uint8_t>(100 * 20 * 4, 0)));
@@ -315,7 +316,8 @@ TEST_F(TileSetUploadTest, TexturesBeyondTheDriversLimitAreRefusedAndErrorsSaid)
     test::LogCapture log;
     Gl::Recorder::SetMaxTextureSize(64);
     Gl::ResetCounts();
-    Gl::Recorder::SetNextError(GL_OUT_OF_MEMORY);
+    Gl::Recorder::SetNextError(GL_INVALID_ENUM);
+    Gl::Recorder::SetErrorOn(Gl::TexImage2D, GL_OUT_OF_MEMORY);
     Ticker::RunDrawTick();
     Gl::Recorder::SetMaxTextureSize(16384);
 
@@ -325,13 +327,15 @@ TEST_F(TileSetUploadTest, TexturesBeyondTheDriversLimitAreRefusedAndErrorsSaid)
     EXPECT_EQ(Gl::Count(Gl::TexImage2D), 1);
     std::vector<std::string> errors;
     for (std::string const &line : log.Lines())
-        if (line.rfind("ERROR: ", 0) == 0)
+        if (line.rfind("ERROR: ", 0) == 0 || line.rfind("WARN: ", 0) == 0)
             errors.push_back(line);
     std::sort(errors.begin(), errors.end()); // the two sets tick in no set order
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "ERROR: cannot make a texture of upload-wide.png: 128 x 32 texels, more than this "
                           "driver's 64\n",
-                          "ERROR: error 0x0505 uploading the texture of upload-fails.png\n"}));
+                          "ERROR: error 0x0505 uploading the texture of upload-fails.png\n",
+                          "WARN: GL error 0x0500 left by earlier GL work, before the texture of "
+                          "upload-fails.png\n"}));
 }
 
 } // namespace
