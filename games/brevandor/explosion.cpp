@@ -114,8 +114,9 @@ ibox2 BurstBox(ibox2 viewport, vec2 center, float radius)
 
 } // namespace
 
-// The game is the owner; CameraOffset says why nothing of it is read.
-Explosion::Explosion(Game *) : ScreenEffect(kExplosionSource, "u_center") {}
+Explosion::Explosion(GameView const *game) : ScreenEffect(kExplosionSource, game) {}
+
+void Explosion::FindUniforms(Shader *shader) { m_uni_center = shader->GetUniformLocation("u_center"); }
 
 void Explosion::Draw()
 {
@@ -135,5 +136,5 @@ void Explosion::Draw()
         return;
     RenderContext ctx;
     ctx.SetScissor(box);
-    DrawQuad(center);
+    DrawQuad(m_uni_center, center);
 }

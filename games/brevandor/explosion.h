@@ -8,15 +8,17 @@
 
 #include "screeneffect.h"
 
-class Game;
-
 class Explosion : public ScreenEffect
 {
 public:
     // game may be null; the effect then uses a zero camera offset. The
     // creator sets m_position (x and y matter) right after construction.
-    explicit Explosion(Game *game);
+    explicit Explosion(GameView const *game);
 
 private:
+    void FindUniforms(qub::Shader *shader) override;
     void Draw() override;
+
+    // "u_center": the burst's centre less the game's camera offset.
+    qub::ShaderUniform m_uni_center;
 };

@@ -73,24 +73,24 @@ Game::Game()
 
     // The dictionary reference taken here is never given back.
     int slot = g_tileset_dict.MakeSlot("data/tiles.png");
-    m_view.m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
-    if (!m_view.m_tiles)
+    m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
+    if (!m_tiles)
     {
-        m_view.m_tiles = new TileSet("data/tiles.png");
-        g_tileset_dict.SetEntity(slot, m_view.m_tiles);
+        m_tiles = new TileSet("data/tiles.png");
+        g_tileset_dict.SetEntity(slot, m_tiles);
     }
     // Every game appends the sheet again; the first game's copies are the
     // ones with ids 0..13, so later copies are simply never used.
-    AddSheetTiles(m_view.m_tiles);
+    AddSheetTiles(m_tiles);
 
     m_starfield = new Starfield(this);
     Ticker::Ref(m_starfield);
 
-    m_player = new Thing(&m_view, TileShip);
+    m_player = new Thing(this, TileShip);
     m_player->m_position = vec3(0.0f, -0.4f * SCREEN_SIZE.y, 20.0f);
     Ticker::Ref(m_player);
 
-    m_view.m_camera = vec3::zero;
+    m_camera = vec3::zero;
     m_ammo = 0;
     m_score = 0;
     m_multiplier = 100;
@@ -100,10 +100,13 @@ Game::Game()
 
 Game::~Game()
 {
-    // Things and waves may outlive the game by a tick or two (the ticker
-    // deletes in its own order, and a wave's enemies only go when the wave
-    // does). Cut them loose first so none of them draws through a deleted
-    // game's view or ticks against its lists.
+    // Things, effects and waves may outlive the game by a tick or two (the
+    // ticker deletes in its own order, and a wave's enemies only go when the
+    // wave does). Cut them loose first so none of them draws through a
+    // deleted game or ticks against its lists.
+    m_starfield->Detach();
+    for (Explosion *e : m_explosions)
+        e->Detach();
     m_player->m_dead = true;
     for (Thing *t : m_shots)
         t->m_dead = true;
@@ -140,7 +143,7 @@ void Game::KillPlayer()
 
 Thing *Game::Spawn(Array<Thing *> &list, int tile, vec3 pos)
 {
-    Thing *t = new Thing(&m_view, tile);
+    Thing *t = new Thing(this, tile);
     t->m_position = pos;
     list.Push(t);
     Ticker::Ref(t);

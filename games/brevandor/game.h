@@ -11,8 +11,8 @@
 // know nothing of it; the Hud uses it.
 //
 // It draws nothing itself. Threads: constructed, ticked and destroyed on the
-// game thread (like everything it creates); its things read m_view (the
-// sprite sheet and camera offset) from their draw ticks on the main thread.
+// game thread (like everything it creates); its things and effects read its
+// GameView part (m_tiles, m_camera) from their draw ticks on the main thread.
 #pragma once
 
 #include "base/array.h"
@@ -37,7 +37,7 @@ class Starfield;
 // counts for both steps that touch it.
 bool ClockEvent(double prev, double now, double period, double phase);
 
-class Game : public qub::WorldEntity, public WaveHost
+class Game : public qub::WorldEntity, public GameView, public WaveHost
 {
 public:
     Game();
@@ -55,7 +55,7 @@ public:
     double GameTime() const override { return m_time; }
     bool IsPlayerDead() const override;
     qub::vec3 PlayerPosition() const override;
-    ThingView const *View() const override { return &m_view; }
+    GameView const *View() const override { return this; }
     void SpawnBullet(qub::vec3 pos, qub::vec3 velocity) override;
     Thing *LiveShotNear(qub::vec3 pos, float radius) override;
     void ScoreHit(qub::vec3 pos) override;
@@ -66,7 +66,7 @@ private:
     friend struct GameTestAccess;
 
     void TickPlayer(float seconds);
-    // Spawn makes a thing drawn through m_view, AddPopup a centred text;
+    // Spawn makes a thing of this game, AddPopup a centred text;
     // each appends it to `list` or m_popups and takes the game's reference.
     Thing *Spawn(qub::Array<Thing *> &list, int tile, qub::vec3 pos);
     void AddPopup(char const *text, qub::vec3 pos);
@@ -74,10 +74,9 @@ private:
     qub::Controller *m_controller;
     // The first pad, steering and firing with the keys.
     PadBinder m_pads{PadBinder::UsePlay};
-    // The sprite sheet, shared through the tile-set dictionary (one
-    // dictionary reference per game is kept for good, so the sheet outlives
-    // every game), and the camera offset.
-    ThingView m_view;
+    // m_tiles and m_camera are the GameView base's. The sheet is shared
+    // through the tile-set dictionary: one dictionary reference per game is
+    // kept for good, so it outlives every game.
     Starfield *m_starfield;
     qub::Array<Explosion *> m_explosions;
     Thing *m_player;

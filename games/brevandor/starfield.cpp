@@ -57,7 +57,10 @@ char const *const kStarfieldSource =
 
 } // namespace
 
-// The game is the owner; CameraOffset says why nothing of it is read.
-Starfield::Starfield(Game *) : ScreenEffect(kStarfieldSource, "u_camera") {}
+Starfield::Starfield(GameView const *game) : ScreenEffect(kStarfieldSource, game) {}
 
-void Starfield::Draw() { DrawQuad(CameraOffset()); }
+char const *Starfield::Source() { return kStarfieldSource; }
+
+void Starfield::FindUniforms(Shader *shader) { m_uni_camera = shader->GetUniformLocation("u_camera"); }
+
+void Starfield::Draw() { DrawQuad(m_uni_camera, CameraOffset()); }

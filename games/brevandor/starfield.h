@@ -8,14 +8,19 @@
 
 #include "screeneffect.h"
 
-class Game;
-
 class Starfield : public ScreenEffect
 {
 public:
     // game may be null; the effect then uses a zero camera offset.
-    explicit Starfield(Game *game);
+    explicit Starfield(GameView const *game);
+
+    // The program's source, both sections.
+    static char const *Source();
 
 private:
+    void FindUniforms(qub::Shader *shader) override;
     void Draw() override;
+
+    // "u_camera": the game's camera offset.
+    qub::ShaderUniform m_uni_camera;
 };

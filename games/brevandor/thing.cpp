@@ -20,7 +20,7 @@ void AddSheetTiles(TileSet *tiles)
         tiles->AddTile(rect);
 }
 
-Thing::Thing(ThingView const *view, int tile) : m_dead(false), m_tile(tile), m_view(view) {}
+Thing::Thing(GameView const *game, int tile) : m_dead(false), m_tile(tile), m_game(game) {}
 
 void Thing::TickDraw(float seconds)
 {
@@ -29,9 +29,9 @@ void Thing::TickDraw(float seconds)
         return;
     // The sprite's anchor sits 9 units right of and above its tile's lower
     // left corner.
-    vec3 cam = m_view->m_camera;
+    vec3 cam = m_game->m_camera;
     vec3 pos(m_position.x - cam.x - 9.0f, m_position.y - cam.y - 9.0f, m_position.z - cam.z);
-    g_scene->AddTile(m_view->m_tiles, m_tile, pos, vec2(1.0f, 1.0f));
+    g_scene->AddTile(m_game->m_tiles, m_tile, pos, vec2(1.0f, 1.0f));
 }
 
 void Thing::Animate(float sine)

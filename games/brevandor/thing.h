@@ -1,12 +1,15 @@
 // Thing: the game's sprite, one tile of the game's sprite sheet at a world
 // position. It has no behaviour of its own: whoever owns it (the Game or a
 // Wave) moves it, animates it and marks it dead in its game ticks. It knows
-// no game class: it draws through the ThingView its creator hands it.
+// no game class: it sees its game as a GameView, the part of the Game that
+// holds the sprite sheet and the camera offset.
 //
 // Threads: owners change it on the game thread; its draw tick runs on the
-// main thread and only reads the position, m_tile, m_dead and its view.
+// main thread and only reads the position, m_tile, m_dead and its game's
+// view.
 #pragma once
 
+#include "gameview.h"
 #include "math/vector.h"
 #include "worldentity.h"
 
@@ -33,22 +36,12 @@ enum TileId
 // TileId names and the unused 4 and 9.
 void AddSheetTiles(qub::TileSet *tiles);
 
-// What the things of one game are drawn through. The Game owns it and marks
-// its things dead before it goes, so no live thing points to a deleted one.
-// Written on the game thread at game start only, read in draw ticks.
-struct ThingView
-{
-    qub::TileSet *m_tiles = nullptr;
-    // Subtracted from every drawn position; stays zero.
-    qub::vec3 m_camera = qub::vec3::zero;
-};
-
 class Thing : public qub::WorldEntity
 {
 public:
     // The creator sets the position (and for bullets the velocity) and
     // takes a reference.
-    Thing(ThingView const *view, int tile);
+    Thing(GameView const *game, int tile);
 
     void TickDraw(float seconds) override;
 
@@ -58,10 +51,10 @@ public:
 
     // A dead thing is neither drawn nor tested for hits; its owner removes
     // it. The game also kills every thing it leaves behind when it goes
-    // away, so none of them reaches back into a deleted game's view.
+    // away, so none of them reaches back into a deleted game.
     bool m_dead;
     int m_tile;
 
 private:
-    ThingView const *m_view;
+    GameView const *m_game;
 };

@@ -20,13 +20,13 @@ constexpr float kHitRadius = 12.0f;   // enemy against ship or shot
 
 } // namespace
 
-Wave::Wave(int kind, WaveHost *host) : m_host(host), m_time(0.0), m_kind(kind)
+Wave::Wave(int kind, WaveHost *game) : m_game(game), m_time(0.0), m_kind(kind)
 {
     if (kind != WaveV && kind != WaveColumn)
         return;
     for (int i = 0; i < kEnemies; ++i)
     {
-        Thing *enemy = new Thing(host->View(), kind == WaveV ? TileVEnemy : TileColumnEnemy);
+        Thing *enemy = new Thing(game->View(), kind == WaveV ? TileVEnemy : TileColumnEnemy);
         m_things.Push(enemy);
         Ticker::Ref(enemy);
         // Each enemy starts somewhere in the first 20 seconds of its clock.
@@ -49,7 +49,7 @@ void Wave::Detach()
 {
     for (Thing *enemy : m_things)
         enemy->m_dead = true;
-    m_host = nullptr;
+    m_game = nullptr;
 }
 
 double Wave::FiringInterval(double game_time)
@@ -72,10 +72,10 @@ void Wave::TickGame(float seconds)
 {
     WorldEntity::TickGame(seconds);
     m_time += seconds;
-    if (!m_host)
+    if (!m_game)
         return;
 
-    double interval = FiringInterval(m_host->GameTime());
+    double interval = FiringInterval(m_game->GameTime());
     float blink = (float)std::sin(4.0 * m_time);
     float top = SCREEN_SIZE.y * 0.5f;
 
@@ -87,7 +87,7 @@ void Wave::TickGame(float seconds)
         enemy->Animate(blink);
 
         float y = enemy->m_position.y;
-        if (!enemy->m_dead && !m_host->IsPlayerDead() && m_cooldowns[i] > interval && y > -top && y < top)
+        if (!enemy->m_dead && !m_game->IsPlayerDead() && m_cooldowns[i] > interval && y > -top && y < top)
         {
             m_cooldowns[i] = 0.0;
             Fire(enemy);
@@ -112,7 +112,7 @@ void Wave::Fire(Thing *enemy)
     int k = FanStep(r0, r1, r2, r3);
     float a = kFanStep * (float)k - F_PI / 2.0f;
     vec3 velocity(kBulletSpeed * std::cos(a), kBulletSpeed * std::sin(a), 0.0f);
-    m_host->SpawnBullet(vec3(enemy->m_position.xy(), 0.0f), velocity);
+    m_game->SpawnBullet(vec3(enemy->m_position.xy(), 0.0f), velocity);
 }
 
 void Wave::Collide(Thing *enemy)
@@ -122,17 +122,17 @@ void Wave::Collide(Thing *enemy)
 
     vec3 at = enemy->m_position;
     // Ramming the ship costs both; it scores nothing and drops nothing.
-    if (!m_host->IsPlayerDead() && Distance(m_host->PlayerPosition(), at) < kHitRadius)
+    if (!m_game->IsPlayerDead() && Distance(m_game->PlayerPosition(), at) < kHitRadius)
     {
-        m_host->AddExplosion(at);
+        m_game->AddExplosion(at);
         enemy->m_dead = true;
-        m_host->KillPlayer();
+        m_game->KillPlayer();
         return;
     }
 
-    if (Thing *shot = m_host->LiveShotNear(at, kHitRadius))
+    if (Thing *shot = m_game->LiveShotNear(at, kHitRadius))
     {
-        m_host->ScoreHit(at);
+        m_game->ScoreHit(at);
         enemy->m_dead = true;
         shot->m_dead = true;
     }

@@ -17,7 +17,7 @@
 #include "worldentity.h"
 
 class Thing;
-struct ThingView;
+struct GameView;
 
 // What a wave asks of the game it plays in. Game thread only.
 class WaveHost
@@ -27,8 +27,8 @@ public:
     virtual double GameTime() const = 0;
     virtual bool IsPlayerDead() const = 0;
     virtual qub::vec3 PlayerPosition() const = 0;
-    // What the wave's enemies are drawn through.
-    virtual ThingView const *View() const = 0;
+    // The game as its things see it: the wave's enemies draw through it.
+    virtual GameView const *View() const = 0;
 
     // An enemy bullet from `pos`; the game moves it and drops it.
     virtual void SpawnBullet(qub::vec3 pos, qub::vec3 velocity) = 0;
@@ -55,16 +55,16 @@ enum WaveKind
 class Wave : public qub::WorldEntity
 {
 public:
-    // A kind other than WaveV and WaveColumn gives an empty wave. The host
+    // A kind other than WaveV and WaveColumn gives an empty wave. The game
     // appends it to its list and takes the reference.
-    Wave(int kind, WaveHost *host);
+    Wave(int kind, WaveHost *game);
     ~Wave() override;
 
     void TickGame(float seconds) override;
 
     void Collide(Thing *enemy);
 
-    // Called by the host as it goes: the wave then only waits for its own
+    // Called by the game as it goes: the wave then only waits for its own
     // deletion, and its enemies are no longer drawn.
     void Detach();
 
@@ -80,8 +80,8 @@ private:
 
     void Fire(Thing *enemy);
 
-    // Null once detached.
-    WaveHost *m_host;
+    // The game it plays in; null once detached.
+    WaveHost *m_game;
     double m_time;
     int m_kind;
     qub::Array<Thing *> m_things;

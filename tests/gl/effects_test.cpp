@@ -12,6 +12,7 @@
 #include "explosion.h"
 #include "fakeclock.h"
 #include "frames.h"
+#include "gameview.h"
 #include "glcontext.h"
 #include "gpu/renderer.h"
 #include "gpu/shader.h"
@@ -295,6 +296,50 @@ TEST_F(EffectsTest, ExplosionAtTheEdgeDrawsWhatIsOnScreen)
     Burst burst = Look(test::CaptureFrame("explosion-corner"), vec2(160, -120));
     EXPECT_GT(burst.lit, 0);
     EXPECT_EQ(burst.wrong_colour, 0);
+    EXPECT_LE(burst.max_distance, 14.0f);
+}
+
+// Both effects look through their game's camera offset (the game keeps it
+// at zero) until the game cuts them loose as it goes.
+TEST_F(EffectsTest, StarfieldScrollsWithItsGamesCameraOffsetUntilCutLoose)
+{
+    GameView game;
+    // Half the clip space's width: the stars 160 pixels to the right.
+    game.m_camera = vec3(0.5f, 0, 0);
+    Starfield *stars = new Starfield(&game);
+    for (int i = 0; i < 10; ++i)
+        Frame(0.05f);
+    FrameCapture moved = test::CaptureFrame("starfield-offset");
+    stars->Detach();
+    Frame(0.0f);
+    FrameCapture still = FrameCapture::Read(test::GlContext::Size());
+    int lit = 0, same = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 160; x < 640; ++x)
+            if (IsStar(At(moved, x, y)))
+            {
+                ++lit;
+                same += Near(At(moved, x, y), At(still, x - 160, y), 0);
+            }
+    EXPECT_GT(lit, 200);
+    EXPECT_GT(same, lit * 99 / 100);
+}
+
+TEST_F(EffectsTest, ExplosionCentresOnItsGamesCameraOffsetUntilCutLoose)
+{
+    GameView game;
+    game.m_camera = vec3(50, 30, 0);
+    Explosion *e = new Explosion(&game);
+    e->m_position = vec3(50, 30, 0);
+    Frame(0.05f);
+    Frame(0.05f);
+    Burst burst = Look(test::CaptureFrame("explosion-offset"), vec2(0, 0));
+    EXPECT_GT(burst.lit, 20);
+    EXPECT_LE(burst.max_distance, 14.0f);
+    e->Detach();
+    Frame(0.0f);
+    burst = Look(FrameCapture::Read(test::GlContext::Size()), vec2(50, 30));
+    EXPECT_GT(burst.lit, 20);
     EXPECT_LE(burst.max_distance, 14.0f);
 }
 

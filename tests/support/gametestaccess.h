@@ -30,8 +30,8 @@ struct GameTestAccess
     static int &Multiplier(Game *g) { return g->m_multiplier; }
     static double &Time(Game *g) { return g->m_time; }
     static double &PrevTime(Game *g) { return g->m_prev_time; }
-    static qub::TileSet *Tiles(Game *g) { return g->m_view.m_tiles; }
-    static qub::vec3 CameraOffset(Game *g) { return g->m_view.m_camera; }
+    static qub::TileSet *Tiles(Game *g) { return g->m_tiles; }
+    static qub::vec3 CameraOffset(Game *g) { return g->m_camera; }
 
     static qub::Array<Thing *> &Things(Wave *w) { return w->m_things; }
     static qub::Array<double> &Cooldowns(Wave *w) { return w->m_cooldowns; }

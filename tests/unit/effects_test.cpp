@@ -1,8 +1,12 @@
 // The game's two full-screen effects on the GL recorder: explosions share
 // one program and make one buffer each, and dying effects hand their
-// buffers to the draw pass. What they draw is in tests/gl/effects_test.cpp.
+// buffers to the draw pass; the starfield's source is its exact text. What
+// they draw is in tests/gl/effects_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "base/hash.h"
 #include "explosion.h"
 #include "fakeclock.h"
 #include "glrecording.h"
@@ -50,6 +54,13 @@ TEST_F(EffectsTest, ExplosionsShareOneProgramAndMakeOneBufferEach)
     EXPECT_NEAR(second->m_time, 0.05f, 1e-4f);
     // The stars and the two bursts.
     EXPECT_EQ(Gl::Count(Gl::DrawArrays), 3);
+}
+
+TEST(EffectSources, TheStarfieldsIsExactlyTheGamesText)
+{
+    char const *text = Starfield::Source();
+    EXPECT_EQ(strlen(text), 1283u);
+    EXPECT_EQ(Crc32(text), 0x96cdd9d6u);
 }
 
 TEST_F(EffectsTest, DyingEffectsHandTheirBuffersToTheDrawPass)
