@@ -46,7 +46,7 @@ build-bench: deps-bench ## ...with the peer libraries' programs
 run: build ## build and play (a scripted session with screenshots without a display)
 	@scripts/run-game build/release/games/brevandor/brevandor build/release/tools/xshot build/release/screenshots
 
-test: build-all ## the whole suite, in build/release/
+test: build-all ## the whole suite; `ctest --preset release -L input` runs one room
 	@ctest --preset release -j$(JOBS)
 
 test-asan: deps-test ## the suite under AddressSanitizer and UndefinedBehaviorSanitizer

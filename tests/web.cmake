@@ -1,7 +1,7 @@
 # The tests of the browser build (`make test-web`):
-#   web_unit     the unit tests that need no process and no file of the
-#                host, built with em++ and run under node (unit/, and the
-#                browser's own in web/)
+#   web_unit.<room>  the unit tests that need no process and no file of
+#                the host, built with em++ and run under node (unit/, and
+#                the browser's own in web/), one entry per room
 #   web_serve    scripts/serve-web: the isolation headers, the loopback, and
 #                nothing served but the page's own files (web/serve_test.py)
 #   web_browser  the page served by scripts/serve-web on 127.0.0.1 and
@@ -61,14 +61,17 @@ set(QUB_WEB_DESKTOP_GL
     ShaderTest.ProbeFindsTheVersionOnce ShaderTest.ABuildCompilesBothStagesLinksAndListsTheAttributes
     VertexBufferTest.ComponentTypesPickTheirPointerCall
     VideoTest.SetupEndsWithCullingOnAndPolygonsFilled)
-list(JOIN QUB_WEB_DESKTOP_GL ":" QUB_WEB_DESKTOP_GL)
-set(QUB_WEB_FILTER "--gtest_filter=-*DeathTest*:SceneTest.ProgrammingErrorsStopTheProgram:Keyboard.KeyTableNamesNumbersAndSymbols:${QUB_WEB_DESKTOP_GL}:TimerTest.RealClock")
-add_test(NAME web_unit COMMAND ${QUB_NODE_RUN} $<TARGET_FILE:qub_web_unit_tests> ${QUB_WEB_FILTER})
+qub_room_tests(web_unit unit SOURCES ${QUB_WEB_UNIT} ${QUB_WEB_ONLY}
+    COMMAND ${QUB_NODE_RUN} $<TARGET_FILE:qub_web_unit_tests>
+    EXCLUDE *DeathTest* SceneTest.ProgrammingErrorsStopTheProgram KeyboardTest.KeyTableNamesNumbersAndSymbols
+            ${QUB_WEB_DESKTOP_GL} TimerTest.RealClock)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME web_serve COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.py
     ${PROJECT_SOURCE_DIR}/scripts/serve-web)
+set_tests_properties(web_serve PROPERTIES LABELS "packaging;unit")
 
 set(QUB_WEB_NODE_DIR ${PROJECT_BINARY_DIR}/node CACHE PATH "Where npm put puppeteer-core")
 add_test(NAME web_browser COMMAND ${QUB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/browser_test.mjs
     ${QUB_WEB_PAGE_DIR} ${QUB_WEB_NODE_DIR} ${PROJECT_BINARY_DIR}/web-frames)
+set_tests_properties(web_browser PROPERTIES LABELS "game;e2e;slow")

@@ -1,9 +1,10 @@
 # The tests of the Windows build, cross-built with mingw-w64 and run under
 # Wine (scripts/with-wine); `make test-windows` runs them all on one Xvfb
 # display (Wine's desktop process is shared by every run):
-#   win_unit    the unit tests that need no POSIX system calls, the GDI+
-#               codec and the XInput pads among them (windows/)
-#   win_gl      the GL tests, through Wine's opengl32 on llvmpipe
+#   win_unit.<room>  the unit tests that need no POSIX system calls, the
+#               GDI+ codec and the XInput pads among them (windows/)
+#   win_gl.<room>    the GL tests, through Wine's opengl32 on llvmpipe
+# one entry per room (see rooms.cmake).
 # The game itself is tried by scripts/test-windows-game, which reads its
 # window back from Linux.
 #
@@ -45,9 +46,11 @@ endfunction()
 qub_windows_tests(qub_win_unit_tests ${QUB_WIN_UNIT} ${QUB_WIN_ONLY})
 # Death tests are left out: what they look for is the assertion's log line,
 # which goes to the debugger output on Windows, not to standard error.
-set(QUB_WIN_FILTER --gtest_filter=-*DeathTest*:SceneTest.ProgrammingErrorsStopTheProgram)
-add_test(NAME win_unit COMMAND ${QUB_WINE} $<TARGET_FILE:qub_win_unit_tests> ${QUB_WIN_FILTER})
+set(QUB_WIN_EXCLUDE *DeathTest* SceneTest.ProgrammingErrorsStopTheProgram)
+qub_room_tests(win_unit unit SOURCES ${QUB_WIN_UNIT} ${QUB_WIN_ONLY}
+    COMMAND ${QUB_WINE} $<TARGET_FILE:qub_win_unit_tests> EXCLUDE ${QUB_WIN_EXCLUDE})
 
 file(GLOB QUB_WIN_GL CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp)
 qub_windows_tests(qub_win_gl_tests ${QUB_WIN_GL})
-add_test(NAME win_gl COMMAND ${QUB_WINE} $<TARGET_FILE:qub_win_gl_tests> ${QUB_WIN_FILTER})
+qub_room_tests(win_gl gl SOURCES ${QUB_WIN_GL}
+    COMMAND ${QUB_WINE} $<TARGET_FILE:qub_win_gl_tests> EXCLUDE ${QUB_WIN_EXCLUDE})

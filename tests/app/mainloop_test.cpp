@@ -168,7 +168,7 @@ public:
     }
 };
 
-TEST(MainLoop, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
+TEST(MainLoopTest, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
 {
     LogCapture log(true);
     constexpr int kQuitAt = 150;
@@ -257,7 +257,7 @@ TEST(MainLoop, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
 // The program's own loop: frames until the ticker holds no entity, then it
 // returns, with the shell's entities (input backends, the scene's camera)
 // gone as well.
-TEST(MainLoop, RunTurnsFramesUntilTheTickerIsEmpty)
+TEST(MainLoopTest, RunTurnsFramesUntilTheTickerIsEmpty)
 {
     LogCapture log(true);
     static int draws = 0;

@@ -98,7 +98,7 @@ void AddKeyboard(FakeEvdev const &dev, int number)
 
 } // namespace
 
-TEST(FakeEvdev, PadAtStartAnswersWithItsNameButtonsAndSticks)
+TEST(FakeEvdevTest, PadAtStartAnswersWithItsNameButtonsAndSticks)
 {
     FakeEvdev dev;
     AddKeyboard(dev, 0);
@@ -147,7 +147,7 @@ TEST(FakeEvdev, PadAtStartAnswersWithItsNameButtonsAndSticks)
     EXPECT_EQ(probe.State(), "pad 0 none") << "still unplugged";
 }
 
-TEST(FakeEvdev, AxisRangesComeFromTheNode)
+TEST(FakeEvdevTest, AxisRangesComeFromTheNode)
 {
     // Some pads report their sticks as 0..255.
     FakeEvdev dev;
@@ -159,7 +159,7 @@ TEST(FakeEvdev, AxisRangesComeFromTheNode)
     EXPECT_EQ(probe.State(), "pad 0 buttons=0000 lx=32767 ly=32767 rx=0 ry=-1");
 }
 
-TEST(FakeEvdev, NoPadsWithoutNodes)
+TEST(FakeEvdevTest, NoPadsWithoutNodes)
 {
     FakeEvdev dev;
     AddKeyboard(dev, 0);
@@ -172,7 +172,7 @@ TEST(FakeEvdev, NoPadsWithoutNodes)
 
 // Hot-plug: the source notices pads plugged in on its next Refresh.
 
-TEST(FakeEvdev, PadPluggedInLaterAnswersAfterRefresh)
+TEST(FakeEvdevTest, PadPluggedInLaterAnswersAfterRefresh)
 {
     FakeEvdev dev;
     Probe probe(dev);
@@ -187,7 +187,7 @@ TEST(FakeEvdev, PadPluggedInLaterAnswersAfterRefresh)
     EXPECT_EQ(probe.State(), "pad 0 buttons=1000 lx=0 ly=-1 rx=0 ry=-1");
 }
 
-TEST(FakeEvdev, PadPluggedBackInAnswersAgainAfterRefresh)
+TEST(FakeEvdevTest, PadPluggedBackInAnswersAgainAfterRefresh)
 {
     FakeEvdev dev;
     FakePad pad(dev, 5);
@@ -206,7 +206,7 @@ TEST(FakeEvdev, PadPluggedBackInAnswersAgainAfterRefresh)
     EXPECT_EQ(probe.Ask("name 0"), "name 0 Fake Xbox Pad");
 }
 
-TEST(FakeEvdev, NodeRemovedCountsAsUnplugged)
+TEST(FakeEvdevTest, NodeRemovedCountsAsUnplugged)
 {
     FakeEvdev dev;
     FakePad pad(dev, 1);

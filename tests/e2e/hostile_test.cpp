@@ -93,7 +93,7 @@ void ExpectRunsAndCloses(GameDir const &dir, std::string &err, Launch const &lau
 
 } // namespace
 
-TEST(Hostile, StartedWithStandardErrorClosed)
+TEST(HostileTest, StartedWithStandardErrorClosed)
 {
     // The X connection would take descriptor 2 and receive the log.
     Launch launch;
@@ -104,7 +104,7 @@ TEST(Hostile, StartedWithStandardErrorClosed)
     EXPECT_EQ(game.Close(kPrompt), 0);
 }
 
-TEST(Hostile, NoDisplayOrNoVideoDriverSaysSo)
+TEST(HostileTest, NoDisplayOrNoVideoDriverSaysSo)
 {
     struct Row
     {
@@ -133,7 +133,7 @@ TEST(Hostile, NoDisplayOrNoVideoDriverSaysSo)
     }
 }
 
-TEST(Hostile, LosingTheXServerEndsTheGameWithAnError)
+TEST(HostileTest, LosingTheXServerEndsTheGameWithAnError)
 {
     // A display of its own, to kill.
     int fds[2];
@@ -172,7 +172,7 @@ TEST(Hostile, LosingTheXServerEndsTheGameWithAnError)
     EXPECT_TRUE(Has(game.Stderr(), "ERROR: lost the connection to the X display\n")) << game.Stderr();
 }
 
-TEST(Hostile, AnotherClientDestroyingTheWindowEndsTheGameWithAnError)
+TEST(HostileTest, AnotherClientDestroyingTheWindowEndsTheGameWithAnError)
 {
     GameProcess game(QUB_GAME_BINARY);
     ASSERT_TRUE(game.WaitForWindow(10.0)) << game.Stderr();
@@ -186,7 +186,7 @@ TEST(Hostile, AnotherClientDestroyingTheWindowEndsTheGameWithAnError)
     EXPECT_TRUE(Has(game.Stderr(), "; the window is gone\n")) << game.Stderr();
 }
 
-TEST(Hostile, ARunawayScriptEndsOnCloseAndOnSigterm)
+TEST(HostileTest, ARunawayScriptEndsOnCloseAndOnSigterm)
 {
     struct Row
     {
@@ -219,7 +219,7 @@ TEST(Hostile, ARunawayScriptEndsOnCloseAndOnSigterm)
     }
 }
 
-TEST(Hostile, AScriptThatAllocatesWithoutEndFailsAndTheGameGoesOn)
+TEST(HostileTest, AScriptThatAllocatesWithoutEndFailsAndTheGameGoesOn)
 {
     GameDir dir;
     dir.Write("lua/init.lua", "local t = {}\nwhile true do t[#t + 1] = string.rep('x', 1000000) .. #t end\n");
@@ -234,7 +234,7 @@ TEST(Hostile, AScriptThatAllocatesWithoutEndFailsAndTheGameGoesOn)
     }
 }
 
-TEST(Hostile, FifosAsTheScriptOrTheSheetAreRefusedWithoutBlocking)
+TEST(HostileTest, FifosAsTheScriptOrTheSheetAreRefusedWithoutBlocking)
 {
     GameDir dir;
     dir.Fifo("lua/init.lua");
@@ -245,7 +245,7 @@ TEST(Hostile, FifosAsTheScriptOrTheSheetAreRefusedWithoutBlocking)
     EXPECT_TRUE(Has(err, "ERROR: error loading " + dir.Path("data/tiles.png") + ": not a regular file\n")) << err;
 }
 
-TEST(Hostile, APngBombIsRefusedBeforeItIsDecoded)
+TEST(HostileTest, APngBombIsRefusedBeforeItIsDecoded)
 {
     // 16384 x 16384 one-bit grey, all black: 32 MiB of rows that deflate to
     // some 33 KB, and 1 GiB once decoded to RGBA.
@@ -285,7 +285,7 @@ TEST(Hostile, APngBombIsRefusedBeforeItIsDecoded)
     }
 }
 
-TEST(Hostile, ScriptsCannotReachOutsideTheDataDirectories)
+TEST(HostileTest, ScriptsCannotReachOutsideTheDataDirectories)
 {
     GameDir dir;
     // What a script might try: a module from the working directory, native
@@ -311,7 +311,7 @@ TEST(Hostile, ScriptsCannotReachOutsideTheDataDirectories)
     EXPECT_TRUE(Has(err, "DEBUG: loading Lua file " + dir.Path("lua/init.lua") + "\n")) << err;
 }
 
-TEST(Hostile, AFinalizerAtExitStillSearchesTheDataDirectories)
+TEST(HostileTest, AFinalizerAtExitStillSearchesTheDataDirectories)
 {
     GameDir dir;
     dir.Write("lua/init.lua", "setmetatable({}, {__gc = function() dofile('lua/late.lua') end})\n"
@@ -327,7 +327,7 @@ TEST(Hostile, AFinalizerAtExitStillSearchesTheDataDirectories)
     EXPECT_FALSE(Has(err, cwd.Path("lua/late.lua"))) << err;
 }
 
-TEST(Hostile, TheHeadlessRunOfAGameThatCannotStartFailsPromptly)
+TEST(HostileTest, TheHeadlessRunOfAGameThatCannotStartFailsPromptly)
 {
     char out[] = "/tmp/brevandor-headless-XXXXXX";
     ASSERT_NE(mkdtemp(out), nullptr);

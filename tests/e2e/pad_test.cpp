@@ -90,7 +90,7 @@ void ExpectClosesCleanly(GameProcess &game)
 
 } // namespace
 
-TEST(Pad, KeyboardRoundWithAPadPluggedClosesCleanly)
+TEST(PadPlayTest, KeyboardRoundWithAPadPluggedClosesCleanly)
 {
     // The pad is bound but untouched: the keyboard plays, and closing
     // releases a round and a backend that both hold the pad.
@@ -109,7 +109,7 @@ TEST(Pad, KeyboardRoundWithAPadPluggedClosesCleanly)
     ExpectClosesCleanly(game);
 }
 
-TEST(Pad, StartFlyAndFireWithAPad)
+TEST(PadPlayTest, StartFlyAndFireWithAPad)
 {
     FakeEvdev dev;
     // A keyboard's node beside the pad's, as on a real machine.
@@ -207,7 +207,7 @@ TEST(Pad, StartFlyAndFireWithAPad)
 }
 
 // Hot-plug: needs a pad source that notices pads plugged in while running.
-TEST(Pad, PadPluggedInOnTheTitleStartsARound)
+TEST(PadPlayTest, PadPluggedInOnTheTitleStartsARound)
 {
     FakeEvdev dev;
     GameProcess game(QUB_GAME_BINARY, WithPads(dev));

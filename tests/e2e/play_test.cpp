@@ -12,7 +12,7 @@ using qub::test::GameProcess;
 using qub::tools::Shot;
 using namespace qub::test;
 
-TEST(Play, TitleStartMoveGameOverAndBack)
+TEST(PlayTest, TitleStartMoveGameOverAndBack)
 {
     GameProcess game(QUB_GAME_BINARY);
     ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();

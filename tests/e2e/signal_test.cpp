@@ -30,7 +30,7 @@ std::string ReadFile(std::string const &path)
     return ss.str();
 }
 
-TEST(GameBinary, QuitsCleanlyOnTerminationSignals)
+TEST(GameBinaryTest, QuitsCleanlyOnTerminationSignals)
 {
     for (int sig : {SIGTERM, SIGINT})
     {

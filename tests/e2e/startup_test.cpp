@@ -6,7 +6,7 @@
 
 using qub::test::GameProcess;
 
-TEST(GameBinary, OpensWindowAndQuitsOnClose)
+TEST(GameBinaryTest, OpensWindowAndQuitsOnClose)
 {
     GameProcess game(QUB_GAME_BINARY);
     ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();

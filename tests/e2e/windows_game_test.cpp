@@ -36,7 +36,7 @@ Shot ClientArea(Shot const &window)
 
 } // namespace
 
-TEST(WindowsGame, TitleStartAndClose)
+TEST(WindowsGameTest, TitleStartAndClose)
 {
     char const *exe = getenv("QUB_WINDOWS_GAME");
     if (!exe || !*exe)

@@ -21,10 +21,10 @@ using test::Fill;
 namespace
 {
 
-class TileSetGlTest : public test::GlTest
+class TileSetTest : public test::GlTest
 {
 protected:
-    TileSetGlTest() : m_data("tileset-gl") {}
+    TileSetTest() : m_data("tileset-gl") {}
     void TearDown() override { EXPECT_TRUE(test::DrainTicker()); }
 
     // Runs the tile set's first draw tick.
@@ -47,7 +47,7 @@ protected:
     test::ProjectData m_data;
 };
 
-TEST_F(TileSetGlTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
+TEST_F(TileSetTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
 {
     // 3 x 2, so the texture is 4 x 2 and the rows are copied.
     m_data.Write("tileset-npot.png", test::Picture(3, 2, {{0, 0, 1, 1, 255, 0, 0, 255}, {1, 0, 2, 1, 0, 255, 0, 128},
@@ -82,7 +82,7 @@ TEST_F(TileSetGlTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
     EXPECT_EQ(Texels(t), want);
 }
 
-TEST_F(TileSetGlTest, PowerOfTwoImagesArriveWhole)
+TEST_F(TileSetTest, PowerOfTwoImagesArriveWhole)
 {
     // 2 x 2: uploaded from the image's own pixels.
     m_data.Write("tileset-pot.png", test::Picture(2, 2, {{0, 0, 1, 2, 10, 20, 30, 255}, {1, 0, 1, 2, 40, 50, 60, 70}}));
@@ -94,7 +94,7 @@ TEST_F(TileSetGlTest, PowerOfTwoImagesArriveWhole)
 
 // A driver's error from other GL work, still unread when the set uploads,
 // is not blamed on the set's texture.
-TEST_F(TileSetGlTest, AnEarlierGlErrorIsNotBlamedOnTheUpload)
+TEST_F(TileSetTest, AnEarlierGlErrorIsNotBlamedOnTheUpload)
 {
     m_data.Write("tileset-earlier.png", test::Picture(2, 2, {{0, 0, 2, 2, 10, 20, 30, 255}}));
     TileSet *ts = new TileSet("tileset-earlier.png");
@@ -108,7 +108,7 @@ TEST_F(TileSetGlTest, AnEarlierGlErrorIsNotBlamedOnTheUpload)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
-TEST_F(TileSetGlTest, NarrowTexturesOfOneAndThreeBytesAPixelKeepTheirRows)
+TEST_F(TileSetTest, NarrowTexturesOfOneAndThreeBytesAPixelKeepTheirRows)
 {
     // Rows of 6 and 2 bytes: GL's default row alignment of 4 would read
     // the second row from the wrong place (and past the end of the block).
@@ -136,7 +136,7 @@ float Winding(float const *v, int first)
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
-TEST_F(TileSetGlTest, BlitTileCoversPositionPlusSizeTimesScale)
+TEST_F(TileSetTest, BlitTileCoversPositionPlusSizeTimesScale)
 {
     // 160 x 40 in a 256 x 64 texture, as the game's sheet.
     m_data.Write("tileset-sheet.png", test::Picture(160, 40, {}));
@@ -204,7 +204,7 @@ TEST_F(TileSetGlTest, BlitTileCoversPositionPlusSizeTimesScale)
     }
 }
 
-TEST_F(TileSetGlTest, BindEnablesTexturingWithTheTileSetsTexture)
+TEST_F(TileSetTest, BindEnablesTexturingWithTheTileSetsTexture)
 {
     m_data.Write("tileset-bind.png", test::Picture(8, 8, {}));
     TileSet *ts = new TileSet("tileset-bind.png");
@@ -219,7 +219,7 @@ TEST_F(TileSetGlTest, BindEnablesTexturingWithTheTileSetsTexture)
     glDisable(GL_TEXTURE_2D);
 }
 
-TEST_F(TileSetGlTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
+TEST_F(TileSetTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
 {
     m_data.Write("tileset-dies.png", test::Picture(8, 8, {}));
     TileSet *ts = new TileSet("tileset-dies.png");

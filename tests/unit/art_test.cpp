@@ -80,7 +80,7 @@ ibox2 TileRect(int id) { return ibox2(kTileAt[id], kTileAt[id] + ivec2(20, 20));
 
 } // namespace
 
-TEST(Art, SpriteSheetHoldsTheFourteenTiles)
+TEST(ArtTest, SpriteSheetHoldsTheFourteenTiles)
 {
     Picture sheet(QUB_SOURCE_DIR "games/brevandor/data/tiles.png");
     ASSERT_TRUE(sheet.Ok()) << (sheet.Lines().empty() ? "" : sheet.Lines()[0]);
@@ -121,7 +121,7 @@ TEST(Art, SpriteSheetHoldsTheFourteenTiles)
         EXPECT_FALSE(sheet.SameRect(TileRect(d[0]), TileRect(d[1]))) << d[0] << " and " << d[1];
 }
 
-TEST(Art, FontHasEveryPrintableCharacterInItsCell)
+TEST(ArtTest, FontHasEveryPrintableCharacterInItsCell)
 {
     Picture font(QUB_SOURCE_DIR "src/data/font.png");
     ASSERT_TRUE(font.Ok()) << (font.Lines().empty() ? "" : font.Lines()[0]);

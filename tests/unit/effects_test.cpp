@@ -56,7 +56,7 @@ TEST_F(EffectsTest, ExplosionsShareOneProgramAndMakeOneBufferEach)
     EXPECT_EQ(Gl::Count(Gl::DrawArrays), 3);
 }
 
-TEST(EffectSources, TheStarfieldsIsExactlyTheGamesText)
+TEST(EffectSourcesTest, TheStarfieldsIsExactlyTheGamesText)
 {
     char const *text = Starfield::Source();
     EXPECT_EQ(strlen(text), 1283u);

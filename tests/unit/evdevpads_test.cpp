@@ -294,7 +294,7 @@ private:
 };
 
 // A temporary directory of nodes and the fake calls behind them.
-class EvdevTest : public ::testing::Test
+class EvdevPadsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -377,7 +377,7 @@ std::string Bits(uint16_t word)
 
 // ------------------------------------------------------------ mapping
 
-TEST(EvdevPads, ButtonCodesToButtonWord)
+TEST(EvdevMappingTest, ButtonCodesToButtonWord)
 {
     struct Row
     {
@@ -417,7 +417,7 @@ TEST(EvdevPads, ButtonCodesToButtonWord)
     EXPECT_EQ(EvdevPads::ButtonWord(shortbits, sizeof(shortbits), 0, 0), 0);
 }
 
-TEST(EvdevPads, SticksToXInputCoordinates)
+TEST(EvdevMappingTest, SticksToXInputCoordinates)
 {
     struct Row
     {
@@ -444,7 +444,7 @@ TEST(EvdevPads, SticksToXInputCoordinates)
     EXPECT_EQ(EvdevPads::FlipY(100), -101);
 }
 
-TEST(EvdevPads, TriggersToBytes)
+TEST(EvdevMappingTest, TriggersToBytes)
 {
     struct Row
     {
@@ -463,7 +463,7 @@ TEST(EvdevPads, TriggersToBytes)
             << r.value << " in " << r.min << ".." << r.max;
 }
 
-TEST(EvdevPads, AxisCodesAreXpads)
+TEST(EvdevMappingTest, AxisCodesAreXpads)
 {
     EXPECT_EQ(EvdevPads::AxisCode(EvdevPads::STICK_LX), ABS_X);
     EXPECT_EQ(EvdevPads::AxisCode(EvdevPads::STICK_LY), ABS_Y);
@@ -477,7 +477,7 @@ TEST(EvdevPads, AxisCodesAreXpads)
 }
 
 // Whole readings to whole states.
-TEST(EvdevPads, ReadingsToStates)
+TEST(EvdevMappingTest, ReadingsToStates)
 {
     struct AxisValue
     {
@@ -598,7 +598,7 @@ TEST(EvdevPads, ReadingsToStates)
 
 // ------------------------------------------------- probing and reading
 
-TEST_F(EvdevTest, PadIsFoundAndRead)
+TEST_F(EvdevPadsTest, PadIsFoundAndRead)
 {
     FakeDevice &pad = Plug("event4", Xpad());
     EvdevPads &pads = Start();
@@ -636,7 +636,7 @@ TEST_F(EvdevTest, PadIsFoundAndRead)
     EXPECT_EQ(pad.m_opens, 1);
 }
 
-TEST_F(EvdevTest, PacketChangesWithTheState)
+TEST_F(EvdevPadsTest, PacketChangesWithTheState)
 {
     FakeDevice &pad = Plug("event0", Xpad());
     EvdevPads &pads = Start();
@@ -654,7 +654,7 @@ TEST_F(EvdevTest, PacketChangesWithTheState)
     EXPECT_EQ(a.m_packet, d.m_packet);
 }
 
-TEST_F(EvdevTest, OtherDevicesWithXAndYAreNoPads)
+TEST_F(EvdevPadsTest, OtherDevicesWithXAndYAreNoPads)
 {
     Plug("event0", Touchpad());
     Plug("event1", Tablet());
@@ -673,7 +673,7 @@ TEST_F(EvdevTest, OtherDevicesWithXAndYAreNoPads)
         EXPECT_EQ(Device("event" + std::to_string(i)).m_opens, 1);
 }
 
-TEST_F(EvdevTest, GarbageReadsAreSurvived)
+TEST_F(EvdevPadsTest, GarbageReadsAreSurvived)
 {
     struct Case
     {
@@ -722,7 +722,7 @@ TEST_F(EvdevTest, GarbageReadsAreSurvived)
     }
 }
 
-TEST_F(EvdevTest, AxesWhoseRangesFailReadAsCentred)
+TEST_F(EvdevPadsTest, AxesWhoseRangesFailReadAsCentred)
 {
     FakeDevice &pad = Plug("event0", Xpad());
     pad.m_failing = {"absprobe"};
@@ -740,7 +740,7 @@ TEST_F(EvdevTest, AxesWhoseRangesFailReadAsCentred)
     EXPECT_EQ(s.m_lefttrigger, 255);
 }
 
-TEST_F(EvdevTest, BadRangesAndValuesStayInBounds)
+TEST_F(EvdevPadsTest, BadRangesAndValuesStayInBounds)
 {
     FakeDevice d = Xpad();
     d.Axis(ABS_X, 500, -500, 0);      // min > max
@@ -761,7 +761,7 @@ TEST_F(EvdevTest, BadRangesAndValuesStayInBounds)
     EXPECT_EQ(s.m_righttrigger, 255);
 }
 
-TEST_F(EvdevTest, UnpluggedPadAnswersNoMore)
+TEST_F(EvdevPadsTest, UnpluggedPadAnswersNoMore)
 {
     FakeDevice &pad = Plug("event0", Xpad());
     EvdevPads &pads = Start();
@@ -779,7 +779,7 @@ TEST_F(EvdevTest, UnpluggedPadAnswersNoMore)
     EXPECT_EQ(pad.m_calls, calls) << "a closed node is not asked";
 }
 
-TEST_F(EvdevTest, AnyFailedReadIsAnUnplug)
+TEST_F(EvdevPadsTest, AnyFailedReadIsAnUnplug)
 {
     for (char const *call : {"keys", "abs", "read"})
     {
@@ -797,7 +797,7 @@ TEST_F(EvdevTest, AnyFailedReadIsAnUnplug)
     }
 }
 
-TEST_F(EvdevTest, PadWhoseReadFailedIsTriedAgain)
+TEST_F(EvdevPadsTest, PadWhoseReadFailedIsTriedAgain)
 {
     // Its node is still there: the next Refresh looks at it again.
     FakeDevice &pad = Plug("event0", Xpad());
@@ -814,7 +814,7 @@ TEST_F(EvdevTest, PadWhoseReadFailedIsTriedAgain)
     EXPECT_EQ(pad.m_opens, 2);
 }
 
-TEST_F(EvdevTest, UnplugSeenByRefreshBeforeAnyRead)
+TEST_F(EvdevPadsTest, UnplugSeenByRefreshBeforeAnyRead)
 {
     Plug("event0", Xpad());
     EvdevPads &pads = Start();
@@ -828,7 +828,7 @@ TEST_F(EvdevTest, UnplugSeenByRefreshBeforeAnyRead)
 
 // ------------------------------------------------------------ nodes
 
-TEST_F(EvdevTest, OnlyEventNodesInEventNumberOrder)
+TEST_F(EvdevPadsTest, OnlyEventNodesInEventNumberOrder)
 {
     // Created in another order than their numbers, and in an order that
     // sorts otherwise as text.
@@ -844,7 +844,7 @@ TEST_F(EvdevTest, OnlyEventNodesInEventNumberOrder)
         EXPECT_EQ(Device(node).m_opens, 0) << node;
 }
 
-TEST_F(EvdevTest, FifthPadWaitsForASlot)
+TEST_F(EvdevPadsTest, FifthPadWaitsForASlot)
 {
     for (int i = 0; i < 5; ++i)
         Plug("event" + std::to_string(i), Xpad("pad" + std::to_string(i), std::to_string(i)));
@@ -862,7 +862,7 @@ TEST_F(EvdevTest, FifthPadWaitsForASlot)
 
 // ------------------------------------------------------------ hot-plug
 
-TEST_F(EvdevTest, PlugAppearsOnTheNextRefresh)
+TEST_F(EvdevPadsTest, PlugAppearsOnTheNextRefresh)
 {
     EvdevPads &pads = Start();
     EXPECT_EQ(Answering(), "");
@@ -877,7 +877,7 @@ TEST_F(EvdevTest, PlugAppearsOnTheNextRefresh)
     EXPECT_EQ(s.m_buttons, PAD_START);
 }
 
-TEST_F(EvdevTest, UnplugAndReplugIntoTheSameSlot)
+TEST_F(EvdevPadsTest, UnplugAndReplugIntoTheSameSlot)
 {
     Plug("event3", Xpad("first", "aa:01"));
     Plug("event4", Xpad("second", "aa:02"));
@@ -915,7 +915,7 @@ TEST_F(EvdevTest, UnplugAndReplugIntoTheSameSlot)
     EXPECT_EQ(Answering(), "0:first 1:second 2:third");
 }
 
-TEST_F(EvdevTest, PacketChangesAfterReplug)
+TEST_F(EvdevPadsTest, PacketChangesAfterReplug)
 {
     Plug("event0", Xpad());
     EvdevPads &pads = Start();
@@ -933,7 +933,7 @@ TEST_F(EvdevTest, PacketChangesAfterReplug)
     EXPECT_NE(after.m_packet, before.m_packet);
 }
 
-TEST_F(EvdevTest, ReplugByPhysicalPathWithoutUniqueId)
+TEST_F(EvdevPadsTest, ReplugByPhysicalPathWithoutUniqueId)
 {
     // Two of the same pad, told apart by the port they are in.
     Plug("event0", Xpad("twin", "", "usb-1/input0"));
@@ -955,7 +955,7 @@ TEST_F(EvdevTest, ReplugByPhysicalPathWithoutUniqueId)
     EXPECT_EQ(s.m_buttons, PAD_Y);
 }
 
-TEST_F(EvdevTest, ReplugNamedAsAnotherDoesNotStealItsSlot)
+TEST_F(EvdevPadsTest, ReplugNamedAsAnotherDoesNotStealItsSlot)
 {
     Plug("event0", Xpad("Controller", "id-a"));
     Plug("event1", Xpad("Other", "id-b"));
@@ -984,7 +984,7 @@ TEST_F(EvdevTest, ReplugNamedAsAnotherDoesNotStealItsSlot)
     EXPECT_EQ(Answering(), "0:Controller 1:Other 2:Controller");
 }
 
-TEST_F(EvdevTest, ReplugUnderAnotherNameIsAnotherPad)
+TEST_F(EvdevPadsTest, ReplugUnderAnotherNameIsAnotherPad)
 {
     Plug("event0", Xpad("Pad", "u1"));
     EvdevPads &pads = Start();
@@ -996,7 +996,7 @@ TEST_F(EvdevTest, ReplugUnderAnotherNameIsAnotherPad)
     EXPECT_EQ(pads.GetName(0), "Pad");
 }
 
-TEST_F(EvdevTest, AllSlotsUsedTakesTheLowestDisconnected)
+TEST_F(EvdevPadsTest, AllSlotsUsedTakesTheLowestDisconnected)
 {
     for (int i = 0; i < 4; ++i)
         Plug("event" + std::to_string(i), Xpad("pad" + std::to_string(i), std::to_string(i)));
@@ -1021,7 +1021,7 @@ TEST_F(EvdevTest, AllSlotsUsedTakesTheLowestDisconnected)
     EXPECT_EQ(Answering(), "0:pad0 1:new 2:pad2 3:pad3");
 }
 
-TEST_F(EvdevTest, NodeRefusedUntilItsPermissionsChange)
+TEST_F(EvdevPadsTest, NodeRefusedUntilItsPermissionsChange)
 {
     EvdevPads &pads = Start();
     FakeDevice d = Xpad();
@@ -1044,7 +1044,7 @@ TEST_F(EvdevTest, NodeRefusedUntilItsPermissionsChange)
     EXPECT_EQ(Answering(), "0:Microsoft X-Box 360 pad");
 }
 
-TEST_F(EvdevTest, NodesAreNotReprobedWhenNothingChangedAboutThem)
+TEST_F(EvdevPadsTest, NodesAreNotReprobedWhenNothingChangedAboutThem)
 {
     FakeDevice &touchpad = Plug("event0", Touchpad());
     FakeDevice &pad = Plug("event1", Xpad());
@@ -1067,7 +1067,7 @@ TEST_F(EvdevTest, NodesAreNotReprobedWhenNothingChangedAboutThem)
     EXPECT_EQ(Answering(), "0:Microsoft X-Box 360 pad 1:now a pad");
 }
 
-TEST_F(EvdevTest, NonPadLookedAtAgainWhenItsNodeChanges)
+TEST_F(EvdevPadsTest, NonPadLookedAtAgainWhenItsNodeChanges)
 {
     FakeDevice &node = Plug("event0", Xpad());
     node.m_failing = {"bits0"};
@@ -1083,7 +1083,7 @@ TEST_F(EvdevTest, NonPadLookedAtAgainWhenItsNodeChanges)
     EXPECT_EQ(Answering(), "0:Microsoft X-Box 360 pad");
 }
 
-TEST_F(EvdevTest, DirectoryThatAppearsLater)
+TEST_F(EvdevPadsTest, DirectoryThatAppearsLater)
 {
     EvdevPads &pads = Start("/input");
     pads.Refresh();
@@ -1110,7 +1110,7 @@ TEST_F(EvdevTest, DirectoryThatAppearsLater)
     EXPECT_EQ(Answering(), "1:second");
 }
 
-TEST_F(EvdevTest, NodeMovedInIsSeen)
+TEST_F(EvdevPadsTest, NodeMovedInIsSeen)
 {
     EvdevPads &pads = Start();
     ASSERT_EQ(mkdir((m_dir + "/staging").c_str(), 0755), 0);
@@ -1124,7 +1124,7 @@ TEST_F(EvdevTest, NodeMovedInIsSeen)
 
 // ------------------------------------------------------- the real calls
 
-TEST(EvdevPads, NoDevicesIsNoPadsAndNoError)
+TEST(EvdevRealCallsTest, NoDevicesIsNoPadsAndNoError)
 {
     LogCapture log;
     char dir[] = "/tmp/qub-evdev-XXXXXX";
@@ -1159,7 +1159,7 @@ TEST(EvdevPads, NoDevicesIsNoPadsAndNoError)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST(EvdevPads, SystemSourceWithoutPadsGivesBackendWithoutDevices)
+TEST(EvdevRealCallsTest, SystemSourceWithoutPadsGivesBackendWithoutDevices)
 {
     // On a machine with gamepads this reads them; it must never fail.
     LogCapture log;

@@ -61,7 +61,7 @@ public:
 
 } // namespace
 
-TEST(File, ReadBufferGrowsByHalf)
+TEST(FileTest, ReadBufferGrowsByHalf)
 {
     FakeStream s;
     s.data = Pattern(1300);
@@ -75,7 +75,7 @@ TEST(File, ReadBufferGrowsByHalf)
     EXPECT_EQ(empty.asked, std::vector<size_t>{512});
 }
 
-TEST(File, ReadsWholeFile)
+TEST(FileTest, ReadsWholeFile)
 {
     std::string content = Pattern(5000) + "\nlast line\n";
     TempFile tmp(content);
@@ -89,7 +89,7 @@ TEST(File, ReadsWholeFile)
     EXPECT_EQ(f.ReadString().Count(), 0);
 }
 
-TEST(File, OnlyRegularFilesOpen)
+TEST(FileTest, OnlyRegularFilesOpen)
 {
     // A directory would open on Linux and read as an empty file; a FIFO
     // would block the opening thread until a writer came; a device reads
@@ -110,7 +110,7 @@ TEST(File, OnlyRegularFilesOpen)
     rmdir(dir);
 }
 
-TEST(File, CopiesShareTheStream)
+TEST(FileTest, CopiesShareTheStream)
 {
     TempFile tmp("shared");
     File a;

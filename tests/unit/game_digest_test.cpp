@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-class GameDigest : public GameFixture
+class GameDigestTest : public GameFixture
 {
 protected:
     void SetUp() override
@@ -165,7 +165,7 @@ protected:
     Digest m_digest;
 };
 
-TEST_F(GameDigest, ScriptedRoundsGiveTheRecordedDigest)
+TEST_F(GameDigestTest, ScriptedRoundsGiveTheRecordedDigest)
 {
     int frame = 0;
     // Five minutes of rounds: the ship dies, the game ends, a new one starts.

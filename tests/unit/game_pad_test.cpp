@@ -14,7 +14,7 @@ namespace
 
 constexpr float kShipStep = 180.0f * (float)kStep;
 
-class GamePad : public GameFixture
+class PadControlsTest : public GameFixture
 {
 protected:
     void SetUp() override
@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(GamePad, StickAndDPadSteerPastTheDeadZone)
+TEST_F(PadControlsTest, StickAndDPadSteerPastTheDeadZone)
 {
     StartPads(true);
     Game *game = StartGame();
@@ -89,7 +89,7 @@ TEST_F(GamePad, StickAndDPadSteerPastTheDeadZone)
     }
 }
 
-TEST_F(GamePad, AFiresAndTheOtherButtonsDoNot)
+TEST_F(PadControlsTest, AFiresAndTheOtherButtonsDoNot)
 {
     StartPads(true);
     Game *game = StartGame();
@@ -103,7 +103,7 @@ TEST_F(GamePad, AFiresAndTheOtherButtonsDoNot)
     EXPECT_EQ(Ammo(game), 0);
 }
 
-TEST_F(GamePad, PadGoneMidGameLeavesTheKeysInCharge)
+TEST_F(PadControlsTest, PadGoneMidGameLeavesTheKeysInCharge)
 {
     StartPads(true);
     Game *game = StartGame();
@@ -121,7 +121,7 @@ TEST_F(GamePad, PadGoneMidGameLeavesTheKeysInCharge)
     EXPECT_EQ(Move(game).x, 0.0f);
 }
 
-TEST_F(GamePad, PadPluggedInMidGameSteersWithinAQuarterSecond)
+TEST_F(PadControlsTest, PadPluggedInMidGameSteersWithinAQuarterSecond)
 {
     StartPads(false);
     Game *game = StartGame();

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST(WaveRules, FiringIntervalShrinksOverTheGame)
+TEST(WaveRulesTest, FiringIntervalShrinksOverTheGame)
 {
     struct
     {
@@ -65,7 +65,7 @@ TEST(WaveRules, FiringIntervalShrinksOverTheGame)
         EXPECT_DOUBLE_EQ(Wave::FiringInterval(c.game_time), c.interval) << c.game_time;
 }
 
-TEST(WaveRules, FanStepMixesFourDraws)
+TEST(WaveRulesTest, FanStepMixesFourDraws)
 {
     struct
     {

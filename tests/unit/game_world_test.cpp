@@ -11,12 +11,12 @@
 using namespace qub;
 using gametest::GameFixture;
 
-class GameWorld : public GameFixture
+class GameWorldTest : public GameFixture
 {
 };
 using gametest::kStep;
 
-TEST(GameClock, EventsFallOnPeriodAndPhase)
+TEST(GameClockTest, EventsFallOnPeriodAndPhase)
 {
     struct
     {
@@ -39,7 +39,7 @@ TEST(GameClock, EventsFallOnPeriodAndPhase)
             << c.prev << " -> " << c.now << " period " << c.period << " phase " << c.phase;
 }
 
-TEST(GameClock, RandIsScaledToFifteenBits)
+TEST(GameClockTest, RandIsScaledToFifteenBits)
 {
     srand(7);
     int lo = 32767, hi = 0;
@@ -55,7 +55,7 @@ TEST(GameClock, RandIsScaledToFifteenBits)
     EXPECT_LT(lo, 700);
 }
 
-TEST_F(GameWorld, NewGameStartsEmptyHanded)
+TEST_F(GameWorldTest, NewGameStartsEmptyHanded)
 {
     Game *game = StartGame();
     EXPECT_EQ(Player(game)->m_position, vec3(0, -96, 20));
@@ -69,7 +69,7 @@ TEST_F(GameWorld, NewGameStartsEmptyHanded)
     ASSERT_EQ(Tiles(game)->GetTileCount(), 14);
 }
 
-TEST_F(GameWorld, SecondGameSharesTheSheetAndAppendsItAgain)
+TEST_F(GameWorldTest, SecondGameSharesTheSheetAndAppendsItAgain)
 {
     Game *first = StartGame();
     Game *second = new Game();
@@ -79,7 +79,7 @@ TEST_F(GameWorld, SecondGameSharesTheSheetAndAppendsItAgain)
     Ticker::Unref(second);
 }
 
-TEST_F(GameWorld, ExactEventTimesSpawnOnBothTicks)
+TEST_F(GameWorldTest, ExactEventTimesSpawnOnBothTicks)
 {
     Game *game = StartGame();
     // Enemies that can neither shoot nor ram, so the ship lives throughout.
@@ -133,7 +133,7 @@ TEST_F(GameWorld, ExactEventTimesSpawnOnBothTicks)
     EXPECT_EQ(Pickups(game).Count(), 0);
 }
 
-TEST_F(GameWorld, ShipFliesInEightDirectionsAtOneSpeed)
+TEST_F(GameWorldTest, ShipFliesInEightDirectionsAtOneSpeed)
 {
     struct
     {
@@ -174,7 +174,7 @@ TEST_F(GameWorld, ShipFliesInEightDirectionsAtOneSpeed)
     }
 }
 
-TEST_F(GameWorld, EdgesHoldTheShipWhichStillShowsItMoving)
+TEST_F(GameWorldTest, EdgesHoldTheShipWhichStillShowsItMoving)
 {
     Game *game = StartGame();
     Tick();
@@ -193,7 +193,7 @@ TEST_F(GameWorld, EdgesHoldTheShipWhichStillShowsItMoving)
     EXPECT_EQ(Player(game)->m_position.y, 111.0f);
 }
 
-TEST_F(GameWorld, FireWaitsForTheFirstPickupThenLeavesAtOnce)
+TEST_F(GameWorldTest, FireWaitsForTheFirstPickupThenLeavesAtOnce)
 {
     Game *game = StartGame();
     SetKey("Space", true);
@@ -221,7 +221,7 @@ TEST_F(GameWorld, FireWaitsForTheFirstPickupThenLeavesAtOnce)
     EXPECT_EQ(Player(game)->m_tile, 0);
 }
 
-TEST_F(GameWorld, PickupRadiusIsTwelveExclusive)
+TEST_F(GameWorldTest, PickupRadiusIsTwelveExclusive)
 {
     Game *game = StartGame();
     vec3 ship = Player(game)->m_position;
@@ -237,7 +237,7 @@ TEST_F(GameWorld, PickupRadiusIsTwelveExclusive)
     EXPECT_EQ(Score(game), 0);
 }
 
-TEST_F(GameWorld, SecondPickupScoresAThousandAndOneShotEmptiesTheHand)
+TEST_F(GameWorldTest, SecondPickupScoresAThousandAndOneShotEmptiesTheHand)
 {
     Game *game = StartGame();
     vec3 ship = Player(game)->m_position;
@@ -270,7 +270,7 @@ TEST_F(GameWorld, SecondPickupScoresAThousandAndOneShotEmptiesTheHand)
     EXPECT_EQ(Popups(game).Count(), 0);
 }
 
-TEST_F(GameWorld, BulletRadiusIsEightExclusive)
+TEST_F(GameWorldTest, BulletRadiusIsEightExclusive)
 {
     struct
     {
@@ -304,7 +304,7 @@ TEST_F(GameWorld, BulletRadiusIsEightExclusive)
     }
 }
 
-TEST_F(GameWorld, BulletsFlyOnToOneScreenBeyondTheEdges)
+TEST_F(GameWorldTest, BulletsFlyOnToOneScreenBeyondTheEdges)
 {
     Game *game = StartGame();
     // 80 units a second, 5 a tick: each reaches the limit after one tick.
@@ -320,7 +320,7 @@ TEST_F(GameWorld, BulletsFlyOnToOneScreenBeyondTheEdges)
     EXPECT_EQ(Bullets(game).Count(), 0);
 }
 
-TEST_F(GameWorld, AfterDeathSpawningSteeringAndFiringStop)
+TEST_F(GameWorldTest, AfterDeathSpawningSteeringAndFiringStop)
 {
     Game *game = StartGame();
     Tick(); // one wave
@@ -347,7 +347,7 @@ TEST_F(GameWorld, AfterDeathSpawningSteeringAndFiringStop)
     EXPECT_EQ(Explosions(game).Count(), 0);
 }
 
-TEST_F(GameWorld, PickupsStillCollectOnTheWreck)
+TEST_F(GameWorldTest, PickupsStillCollectOnTheWreck)
 {
     Game *game = StartGame();
     game->KillPlayer();
@@ -359,7 +359,7 @@ TEST_F(GameWorld, PickupsStillCollectOnTheWreck)
     EXPECT_EQ(Score(game), 1000);
 }
 
-TEST_F(GameWorld, PickupsBlinkAndFallOffTheBottom)
+TEST_F(GameWorldTest, PickupsBlinkAndFallOffTheBottom)
 {
     Game *game = StartGame();
     Thing *p = AddThing(Pickups(game), 6, vec3(100, -134, 0));
@@ -375,7 +375,7 @@ TEST_F(GameWorld, PickupsBlinkAndFallOffTheBottom)
     EXPECT_EQ(Pickups(game).Count(), 0);
 }
 
-TEST_F(GameWorld, AMissResetsTheChain)
+TEST_F(GameWorldTest, AMissResetsTheChain)
 {
     Game *game = StartGame();
     Tick(); // the opening V is far above: y >= 192

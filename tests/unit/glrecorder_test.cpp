@@ -25,7 +25,7 @@ public:
 
 ::testing::Environment *const g_recorder = ::testing::AddGlobalTestEnvironment(new RecorderEnvironment);
 
-class RecorderTest : public ::testing::Test
+class GlRecorderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(RecorderTest, TheDriverIsTheDefaultAndOneCallChoosesTheBackend)
+TEST_F(GlRecorderTest, TheDriverIsTheDefaultAndOneCallChoosesTheBackend)
 {
     Gl::Use(Gl::Backend::Driver);
     EXPECT_EQ(Gl::InUse(), Gl::Backend::Driver);
@@ -50,7 +50,7 @@ TEST_F(RecorderTest, TheDriverIsTheDefaultAndOneCallChoosesTheBackend)
     EXPECT_TRUE(Gl::Provides(Gl::DrawArrays));
 }
 
-TEST_F(RecorderTest, CallsAreRecordedInOrderWithTheirArguments)
+TEST_F(GlRecorderTest, CallsAreRecordedInOrderWithTheirArguments)
 {
     QUB_GL(Viewport, 1, 2, 30, 40);
     QUB_GL(ClearColor, 0.5f, 0.25f, 0.0f, 1.0f);
@@ -65,7 +65,7 @@ TEST_F(RecorderTest, CallsAreRecordedInOrderWithTheirArguments)
     EXPECT_EQ(Gl::Recorder::Calls().Count(), 0);
 }
 
-TEST_F(RecorderTest, GenCallsGiveFreshNamesAndDeletesTakeThemBack)
+TEST_F(GlRecorderTest, GenCallsGiveFreshNamesAndDeletesTakeThemBack)
 {
     GLuint b[3] = {}, t = 0;
     QUB_GL(GenBuffers, 3, b);
@@ -86,7 +86,7 @@ TEST_F(RecorderTest, GenCallsGiveFreshNamesAndDeletesTakeThemBack)
     EXPECT_EQ(gone[0].m_names[1], b[2]);
 }
 
-TEST_F(RecorderTest, ProgramsCompileLinkAndListTheirDeclarations)
+TEST_F(GlRecorderTest, ProgramsCompileLinkAndListTheirDeclarations)
 {
     char const *vert = "#version 120\n"
                        "uniform mat4 u_mvp;\n"
@@ -147,7 +147,7 @@ TEST_F(RecorderTest, ProgramsCompileLinkAndListTheirDeclarations)
     EXPECT_STREQ(test::RecordedCalls(Gl::GetUniformLocation)[1].m_text.C(), "u_gain");
 }
 
-TEST_F(RecorderTest, PixelsReadBackAreTransparentBlack)
+TEST_F(GlRecorderTest, PixelsReadBackAreTransparentBlack)
 {
     std::vector<uint8_t> px(2 * 3 * 4, 0xab);
     QUB_GL(ReadPixels, 0, 0, 2, 3, GL_RGBA, GL_UNSIGNED_BYTE, px.data());

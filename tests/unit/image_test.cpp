@@ -63,7 +63,7 @@ Bytes Palette(std::vector<uint8_t> const &rgb) { return Bytes(rgb.begin(), rgb.e
 
 } // namespace
 
-TEST(ImageLoaders, RegisteredByPriority)
+TEST(ImageLoadersTest, RegisteredByPriority)
 {
     std::vector<int> priorities;
     std::vector<ImageLoader::Factory> factories;
@@ -78,7 +78,7 @@ TEST(ImageLoaders, RegisteredByPriority)
                              OpenImageData<DummyImageData>}));
 }
 
-TEST(ImageLoaders, OrderDoesNotDependOnRegistrationOrder)
+TEST(ImageLoadersTest, OrderDoesNotDependOnRegistrationOrder)
 {
     std::vector<int> order = {0, 50, 100};
     do
@@ -105,7 +105,7 @@ TEST(ImageLoaders, OrderDoesNotDependOnRegistrationOrder)
     EXPECT_EQ(b.m_next, &a);
 }
 
-TEST(Image, MissingNameGivesTheTestPattern)
+TEST(ImageTest, MissingNameGivesTheTestPattern)
 {
     DataDirs dirs("missing");
     LogCapture log;
@@ -126,7 +126,7 @@ TEST(Image, MissingNameGivesTheTestPattern)
     Image::Destroy(img);
 }
 
-TEST(Image, SharedByNameAndDecodedOnce)
+TEST(ImageTest, SharedByNameAndDecodedOnce)
 {
     DataDirs dirs("shared");
     dirs.Write(0, "data/shared.png", MakeRgbaPng(1, 1, {255, 0, 0, 255}));
@@ -155,7 +155,7 @@ TEST(Image, SharedByNameAndDecodedOnce)
     Image::Destroy(c);
 }
 
-TEST(Image, ResetForTestDecodesAfresh)
+TEST(ImageTest, ResetForTestDecodesAfresh)
 {
     // What the image fuzzer relies on to decode every input.
     DataDirs dirs("reset");
@@ -169,7 +169,7 @@ TEST(Image, ResetForTestDecodesAfresh)
     Image::Destroy(img);
 }
 
-TEST(Image, NamesDifferingInCaseAreDifferentImages)
+TEST(ImageTest, NamesDifferingInCaseAreDifferentImages)
 {
     DataDirs dirs("case");
     dirs.Write(0, "data/case.png", MakeRgbaPng(1, 1, {1, 2, 3, 255}));
@@ -216,7 +216,7 @@ Bytes Be16(std::vector<uint16_t> v)
 
 } // namespace
 
-TEST(PngCodec, EveryColourTypeBecomesRgba8)
+TEST(PngCodecTest, EveryColourTypeBecomesRgba8)
 {
     Bytes const rgbw = Palette({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
     std::vector<ColourCase> cases = {
@@ -267,7 +267,7 @@ TEST(PngCodec, EveryColourTypeBecomesRgba8)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST(PngCodec, SearchesTheDataDirectoriesInOrder)
+TEST(PngCodecTest, SearchesTheDataDirectoriesInOrder)
 {
     DataDirs dirs("order");
     dirs.Write(0, "data/order.png", "this is not a picture\n");
@@ -312,7 +312,7 @@ Bytes LyingHeader(uint32_t w, uint32_t h)
 
 } // namespace
 
-TEST(PngCodec, RefusesHostileFiles)
+TEST(PngCodecTest, RefusesHostileFiles)
 {
     Bytes good = MakePng(Rgba2x2());
     Bytes badcrc = good;
@@ -378,7 +378,7 @@ TEST(PngCodec, RefusesHostileFiles)
     }
 }
 
-TEST(PngCodec, EveryTruncationFailsCleanly)
+TEST(PngCodecTest, EveryTruncationFailsCleanly)
 {
     Bytes good = MakePng(Rgba2x2());
     DataDirs dirs("truncated");
@@ -399,7 +399,7 @@ TEST(PngCodec, EveryTruncationFailsCleanly)
     }
 }
 
-TEST(PngCodec, AcceptsTheSizeLimit)
+TEST(PngCodecTest, AcceptsTheSizeLimit)
 {
     PngDesc d = Desc(kMaxImageSide, 1, 0, 8, std::vector<uint16_t>(kMaxImageSide, 77));
     DataDirs dirs("limit");
@@ -410,7 +410,7 @@ TEST(PngCodec, AcceptsTheSizeLimit)
     EXPECT_EQ(img.GetData()[kMaxImageSide * 4 - 2], 77);
 }
 
-TEST(PngCodec, LeavesOtherFormatsAloneQuietly)
+TEST(PngCodecTest, LeavesOtherFormatsAloneQuietly)
 {
     DataDirs dirs("otherformat");
     dirs.Write(0, "data/pic.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03"));
@@ -423,7 +423,7 @@ TEST(PngCodec, LeavesOtherFormatsAloneQuietly)
 // Written pictures read back through the engine's own decoder, pixel for
 // pixel, alpha included and in row order; what cannot be written is one
 // Error line and false.
-TEST(PngWriter, WrittenPicturesReadBackTheSame)
+TEST(PngWriterTest, WrittenPicturesReadBackTheSame)
 {
     DataDirs dirs("pngwriter");
     Pixels rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
@@ -455,7 +455,7 @@ TEST(PngWriter, WrittenPicturesReadBackTheSame)
     }
 }
 
-TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)
+TEST(SdlCodecTest, EveryLayoutBecomesPackedRgba8)
 {
     struct Case
     {
@@ -506,7 +506,7 @@ TEST(SdlCodec, EveryLayoutBecomesPackedRgba8)
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: could not load image data/none.bmp\n"}));
 }
 
-TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
+TEST(SdlCodecTest, RefusesWhatItCannotSafelyDecode)
 {
     Bytes sof = Bytes("\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x0b\x08\xfd\xe8\xfd\xe8\x01\x01\x11\x00", 21);
     struct Case
@@ -575,7 +575,7 @@ TEST(SdlCodec, RefusesWhatItCannotSafelyDecode)
     }
 }
 
-TEST(ImageChain, OtherFormatsReachSdlImage)
+TEST(ImageLoadersTest, OtherFormatsReachSdlImage)
 {
     DataDirs dirs("chainbmp");
     dirs.Write(2, "data/chain.bmp", MakeBmp(1, 1, 24, "\x01\x02\x03"));
@@ -587,7 +587,7 @@ TEST(ImageChain, OtherFormatsReachSdlImage)
     Image::Destroy(img);
 }
 
-TEST(ImageChain, HostileFilesEndAsTheTestPattern)
+TEST(ImageLoadersTest, HostileFilesEndAsTheTestPattern)
 {
     struct Case
     {
@@ -664,7 +664,7 @@ Bytes LibpngWritten()
 
 } // namespace
 
-TEST(ImageFuzz, MutatedFilesNeverCrash)
+TEST(ImageFuzzTest, MutatedFilesNeverCrash)
 {
     Bytes palette = Palette({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
     std::vector<std::pair<char const *, Bytes>> seeds = {

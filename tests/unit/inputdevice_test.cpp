@@ -38,7 +38,7 @@ KeyRow const kKeyRows[] = {
 
 } // namespace
 
-TEST(Keyboard, KeyTableNamesNumbersAndSymbols)
+TEST(KeyboardTest, KeyTableNamesNumbersAndSymbols)
 {
     InputDevice *keyboard = Keys::CreateKeyboard();
     EXPECT_EQ(keyboard->GetName(), "Keyboard");
@@ -63,7 +63,7 @@ TEST(Keyboard, KeyTableNamesNumbersAndSymbols)
     delete keyboard;
 }
 
-TEST(Keyboard, LookupsAreExact)
+TEST(KeyboardTest, LookupsAreExact)
 {
     InputDevice *keyboard = Keys::CreateKeyboard();
     for (char const *name : {"space", "SPACE", "Space ", "", "a", "World96", "F16", "Lef"})
@@ -71,7 +71,7 @@ TEST(Keyboard, LookupsAreExact)
     delete keyboard;
 }
 
-TEST(Mouse, StandardLayout)
+TEST(MouseTest, StandardLayout)
 {
     InputDevice *mouse = Keys::CreateMouse();
     EXPECT_EQ(mouse->GetName(), "Mouse");
@@ -94,7 +94,7 @@ TEST(Mouse, StandardLayout)
     delete mouse;
 }
 
-TEST(InputDevice, StateHoldsWhatWasWrittenLast)
+TEST(InputDeviceTest, StateHoldsWhatWasWrittenLast)
 {
     InputDevice d("Pad");
     d.AddKey("Fire");
@@ -115,7 +115,7 @@ TEST(InputDevice, StateHoldsWhatWasWrittenLast)
     EXPECT_EQ(d.FindAxis("Fire"), -1);
 }
 
-TEST(InputDevice, RegistryFindsEarliestOfAName)
+TEST(InputDeviceTest, RegistryFindsEarliestOfAName)
 {
     int before = InputDevice::DeviceCount();
     InputDevice *first = new InputDevice("Joystick1");

@@ -19,7 +19,7 @@ namespace
 
 std::string const kRoot = QUB_TEST_DATA_DIR "luadirs/";
 
-class LuaTest : public ::testing::Test
+class LuaHostTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -74,13 +74,13 @@ protected:
 
 } // namespace
 
-TEST_F(LuaTest, MissingScriptIsLoggedAndFails)
+TEST_F(LuaHostTest, MissingScriptIsLoggedAndFails)
 {
     EXPECT_FALSE(ExecLua("lua/absent.lua"));
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"ERROR: could not find Lua file lua/absent.lua\n"});
 }
 
-TEST_F(LuaTest, DirectoryIsNoScript)
+TEST_F(LuaHostTest, DirectoryIsNoScript)
 {
     // "lua" is a directory in every data directory; "" names the data
     // directories themselves. Neither may run as an empty script.
@@ -90,7 +90,7 @@ TEST_F(LuaTest, DirectoryIsNoScript)
                                                        "ERROR: could not find Lua file \n"}));
 }
 
-TEST_F(LuaTest, FirstDataDirectoryWins)
+TEST_F(LuaHostTest, FirstDataDirectoryWins)
 {
     Clear("where");
     EXPECT_TRUE(ExecLua("lua/init.lua"));
@@ -98,7 +98,7 @@ TEST_F(LuaTest, FirstDataDirectoryWins)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{Loading("bin/lua/init.lua")});
 }
 
-TEST_F(LuaTest, LibrariesOpenedAndIoOsAbsent)
+TEST_F(LuaHostTest, LibrariesOpenedAndIoOsAbsent)
 {
     EXPECT_TRUE(ExecLua("lua/libs.lua"));
     EXPECT_EQ(Global("libs_ok"), "true");
@@ -109,7 +109,7 @@ TEST_F(LuaTest, LibrariesOpenedAndIoOsAbsent)
     EXPECT_EQ(Global("reached"), "nil");
 }
 
-TEST_F(LuaTest, SyntaxAndRuntimeErrorsFailWithTheirMessage)
+TEST_F(LuaHostTest, SyntaxAndRuntimeErrorsFailWithTheirMessage)
 {
     Clear("before_error");
     EXPECT_FALSE(ExecLua("lua/syntax.lua"));
@@ -123,7 +123,7 @@ TEST_F(LuaTest, SyntaxAndRuntimeErrorsFailWithTheirMessage)
                   Loading("bin/lua/../../src/lua/runtime.lua"), "ERROR: Lua file lua/runtime.lua failed: boom\n"}));
 }
 
-TEST_F(LuaTest, RunnerStatusCodes)
+TEST_F(LuaHostTest, RunnerStatusCodes)
 {
     struct Case
     {
@@ -155,7 +155,7 @@ TEST_F(LuaTest, RunnerStatusCodes)
     lua_settop(L, 0);
 }
 
-TEST_F(LuaTest, ScriptResultsDoNotStayOnTheStack)
+TEST_F(LuaHostTest, ScriptResultsDoNotStayOnTheStack)
 {
     EXPECT_TRUE(ExecLua("lua/many.lua"));
     EXPECT_EQ(lua_gettop(L), 0);
@@ -165,7 +165,7 @@ TEST_F(LuaTest, ScriptResultsDoNotStayOnTheStack)
     EXPECT_EQ(Global("where"), "bin");
 }
 
-TEST_F(LuaTest, DofileFromScripts)
+TEST_F(LuaHostTest, DofileFromScripts)
 {
     Clear("lib_runs");
     ASSERT_TRUE(ExecLua("lua/dofile.lua"));
@@ -190,14 +190,14 @@ TEST_F(LuaTest, DofileFromScripts)
     EXPECT_EQ(m_log.Count("ERROR: could not find Lua file lua/absent.lua\n"), 1);
 }
 
-TEST_F(LuaTest, UncaughtDofileFailureFailsTheScript)
+TEST_F(LuaHostTest, UncaughtDofileFailureFailsTheScript)
 {
     Clear("reached");
     EXPECT_FALSE(ExecLua("lua/dofile_uncaught.lua"));
     EXPECT_EQ(Global("reached"), "nil");
 }
 
-TEST_F(LuaTest, NoDataDirectoryUsesTheBareName)
+TEST_F(LuaHostTest, NoDataDirectoryUsesTheBareName)
 {
     System::ResetForTest();
     EXPECT_FALSE(ExecLua("lua/nowhere-at-all.lua"));
@@ -205,7 +205,7 @@ TEST_F(LuaTest, NoDataDirectoryUsesTheBareName)
 }
 
 // require, load and loadfile reach the data directories and text only.
-TEST_F(LuaTest, ScriptsReachDataFilesAndTextChunksOnly)
+TEST_F(LuaHostTest, ScriptsReachDataFilesAndTextChunksOnly)
 {
     // A module where a script would have looked before: the working
     // directory.
@@ -265,7 +265,7 @@ TEST_F(LuaTest, ScriptsReachDataFilesAndTextChunksOnly)
     lua_pop(L, 2);
 }
 
-TEST_F(LuaTest, AScriptsMemoryIsBounded)
+TEST_F(LuaHostTest, AScriptsMemoryIsBounded)
 {
     Clear("hog_finished");
     EXPECT_FALSE(ExecLua("lua/hog.lua"));
@@ -278,7 +278,7 @@ TEST_F(LuaTest, AScriptsMemoryIsBounded)
     EXPECT_TRUE(ExecLua("lua/init.lua"));
 }
 
-TEST_F(LuaTest, AQuitRequestStopsARunawayScript)
+TEST_F(LuaHostTest, AQuitRequestStopsARunawayScript)
 {
     static int asked;
     asked = 0;

@@ -18,7 +18,7 @@ using qub::test::ScriptedPads;
 namespace
 {
 
-class PadTest : public ::testing::Test
+class PadBackendTest : public ::testing::Test
 {
 protected:
     // The first tick measures from whenever the ticker's timer started.
@@ -41,7 +41,7 @@ protected:
 
 } // namespace
 
-TEST_F(PadTest, NoPadNoDevice)
+TEST_F(PadBackendTest, NoPadNoDevice)
 {
     int before = InputDevice::DeviceCount();
     D3d9Input *backend = new D3d9Input(&m_pads);
@@ -52,7 +52,7 @@ TEST_F(PadTest, NoPadNoDevice)
     EXPECT_EQ(backend->GameGroup(), 0);
 }
 
-TEST_F(PadTest, DeviceNamedAfterSlotWithStandardLayout)
+TEST_F(PadBackendTest, DeviceNamedAfterSlotWithStandardLayout)
 {
     m_pads.m_connected[2] = true;
     int before = InputDevice::DeviceCount();
@@ -76,7 +76,7 @@ TEST_F(PadTest, DeviceNamedAfterSlotWithStandardLayout)
     }
 }
 
-TEST_F(PadTest, ButtonBitsToKeys)
+TEST_F(PadBackendTest, ButtonBitsToKeys)
 {
     m_pads.m_connected[0] = true;
     new D3d9Input(&m_pads);
@@ -108,7 +108,7 @@ TEST_F(PadTest, ButtonBitsToKeys)
         EXPECT_TRUE(pad->IsKeyDown(k)) << k;
 }
 
-TEST_F(PadTest, SticksScaledWithYDown)
+TEST_F(PadBackendTest, SticksScaledWithYDown)
 {
     m_pads.m_connected[1] = true;
     new D3d9Input(&m_pads);
@@ -143,7 +143,7 @@ TEST_F(PadTest, SticksScaledWithYDown)
     }
 }
 
-TEST_F(PadTest, SilentPadKeepsItsStateForASecondThenReadsAsReleased)
+TEST_F(PadBackendTest, SilentPadKeepsItsStateForASecondThenReadsAsReleased)
 {
     m_pads.m_connected[0] = true;
     new D3d9Input(&m_pads);
@@ -176,7 +176,7 @@ TEST_F(PadTest, SilentPadKeepsItsStateForASecondThenReadsAsReleased)
     EXPECT_EQ(D3d9Input::FirstPad(), pad);
 }
 
-TEST_F(PadTest, PadPluggedInLaterAnswersAtTheNextRefresh)
+TEST_F(PadBackendTest, PadPluggedInLaterAnswersAtTheNextRefresh)
 {
     new D3d9Input(&m_pads);
     Tick(0.05); // the backend joins the ticker
@@ -205,7 +205,7 @@ TEST_F(PadTest, PadPluggedInLaterAnswersAtTheNextRefresh)
     EXPECT_EQ(D3d9Input::FirstPad(), InputDevice::FindDevice("Joystick1"));
 }
 
-TEST_F(PadTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
+TEST_F(PadBackendTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
 {
     m_pads.m_connected[0] = true;
     new D3d9Input(&m_pads);
@@ -215,7 +215,7 @@ TEST_F(PadTest, PadRegisteredBeforeSdlJoystickOfSameNameIsFound)
     delete joystick;
 }
 
-TEST_F(PadTest, PadDevicesOutliveTheBackendForTheControllersBoundToThem)
+TEST_F(PadBackendTest, PadDevicesOutliveTheBackendForTheControllersBoundToThem)
 {
     m_pads.m_connected[0] = m_pads.m_connected[3] = true;
     int before = InputDevice::DeviceCount();
@@ -247,7 +247,7 @@ TEST_F(PadTest, PadDevicesOutliveTheBackendForTheControllersBoundToThem)
     EXPECT_TRUE(pad->IsKeyDown(10));
 }
 
-TEST_F(PadTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
+TEST_F(PadBackendTest, SdlSkipsMotionSensorsWindowsPadsAndServedPads)
 {
     m_pads.m_connected[0] = m_pads.m_connected[1] = true;
     m_pads.m_name[0] = "Microsoft X-Box 360 pad";
@@ -316,7 +316,7 @@ SdlInput::JoystickCalls const kFakeCalls = {
 
 } // namespace
 
-TEST(SdlJoystick, NumberedBySdlIndexWithAGapAndReadEveryFrame)
+TEST(SdlJoystickTest, NumberedBySdlIndexWithAGapAndReadEveryFrame)
 {
     g_fake[0] = {"Logitech Dual Action", 2, 10, false, {}, {}};
     g_fake[1] = {"Controller (XBOX 360 For Windows)", 4, 12, false, {}, {}};

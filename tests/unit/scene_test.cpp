@@ -169,7 +169,7 @@ TEST_F(SceneTest, QuittingLetsItsOwnCameraDieWithTheRest)
     Ticker::ResetForTest();
 }
 
-TEST(SceneShaders, TheTwoSourcesAreExactlyTheEnginesTexts)
+TEST(SceneShadersTest, TheTwoSourcesAreExactlyTheEnginesTexts)
 {
     struct Case
     {

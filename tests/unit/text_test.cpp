@@ -18,7 +18,7 @@ using namespace qub;
 namespace
 {
 
-TEST(TextAlignment, OffsetsOfTheFirstGlyph)
+TEST(TextAlignmentTest, OffsetsOfTheFirstGlyph)
 {
     struct Case
     {

@@ -46,7 +46,7 @@ protected:
     test::DataDirs m_dirs;
 };
 
-TEST(TileSetSizes, TextureSidesAreTheNextPowerOfTwo)
+TEST(TileSetSizesTest, TextureSidesAreTheNextPowerOfTwo)
 {
     struct Case
     {
@@ -163,7 +163,7 @@ TEST_F(TileSetTest, ATileSetThatDiesUnuploadedGivesItsImageBack)
     Image::Destroy(mine);
 }
 
-TEST(TextureFormatTable, EachPixelFormatHasItsUploadFormats)
+TEST(TextureFormatTableTest, EachPixelFormatHasItsUploadFormats)
 {
     Gl::Features sized = Gl::GetFeatures(), unsized = sized;
     sized.m_sizedtextures = true;

@@ -13,7 +13,7 @@
 
 using namespace qub;
 
-TEST(WebKeyboard, EngineKeyNamesReadTheBrowsersKeyNumbers)
+TEST(WebKeyboardTest, EngineKeyNamesReadTheBrowsersKeyNumbers)
 {
     InputDevice *keyboard = Keys::CreateKeyboard();
     struct Row
@@ -44,7 +44,7 @@ TEST(WebKeyboard, EngineKeyNamesReadTheBrowsersKeyNumbers)
     delete keyboard;
 }
 
-TEST(WebKeyboard, KeysReadDistinctStatesInsideTheArray)
+TEST(WebKeyboardTest, KeysReadDistinctStatesInsideTheArray)
 {
     // Meta and Super share the one key a browser has on each side.
     std::map<int, int> users;

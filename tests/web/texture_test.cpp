@@ -13,7 +13,7 @@
 using namespace qub;
 using namespace qub::test;
 
-TEST(WebTexture, TheFeatureSetIsWebGls)
+TEST(WebGlFeaturesTest, TheFeatureSetIsWebGls)
 {
     Gl::Features const &f = Gl::GetFeatures();
     EXPECT_TRUE(f.m_glsles);

@@ -30,7 +30,7 @@ PngDesc Png(uint32_t w, int colour, int depth, std::vector<uint16_t> samples, By
     return ::testing::AssertionSuccess();
 }
 
-TEST(GdiPlusCodec, EveryColourTypeBecomesRgba8)
+TEST(GdiPlusCodecTest, EveryColourTypeBecomesRgba8)
 {
     Bytes const rgb = Bytes("\xff\x00\x00\x00\xff\x00\x00\x00\xff", 9);
     struct Case
@@ -69,7 +69,7 @@ TEST(GdiPlusCodec, EveryColourTypeBecomesRgba8)
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST(GdiPlusCodec, DamagedOrMissingFilesFailWithTheirLines)
+TEST(GdiPlusCodecTest, DamagedOrMissingFilesFailWithTheirLines)
 {
     DataDirs dirs("gdiplus-damaged");
     Bytes good = MakePng(Png(2, 2, 8, {1, 2, 3, 4, 5, 6}));
@@ -109,7 +109,7 @@ TEST(GdiPlusCodec, DamagedOrMissingFilesFailWithTheirLines)
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR: could not load data/absent.png\n"});
 }
 
-TEST(GdiPlusCodec, PicturesBeyondTheBudgetAreRefusedBeforeDecoding)
+TEST(GdiPlusCodecTest, PicturesBeyondTheBudgetAreRefusedBeforeDecoding)
 {
     // A header claiming 8192 x 8192: 256 MiB decoded.
     Bytes ihdr;

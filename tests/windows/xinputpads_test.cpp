@@ -31,7 +31,7 @@ unsigned long Scripted(unsigned long user, void *record)
     return ERROR_SUCCESS;
 }
 
-TEST(XInputPads, WithoutPadsEverySlotIsNotConnected)
+TEST(XInputPadsTest, WithoutPadsEverySlotIsNotConnected)
 {
     // The real XInput on this machine: no pad.
     XINPUT_STATE s;
@@ -46,7 +46,7 @@ TEST(XInputPads, WithoutPadsEverySlotIsNotConnected)
     EXPECT_EQ(real.GetName(0).Count(), 0);
 }
 
-TEST(XInputPads, ARecordArrivesFieldForField)
+TEST(XInputPadsTest, ARecordArrivesFieldForField)
 {
     g_pad = {};
     g_pad.dwPacketNumber = 77;
@@ -74,7 +74,7 @@ TEST(XInputPads, ARecordArrivesFieldForField)
 
 // The backend over the real source's shape: the pad in slot 2 becomes
 // "Joystick3", its A button key 10, its stick up a negative axis 1.
-TEST(XInputPads, TheBackendMapsASlotTwoPad)
+TEST(XInputPadsTest, TheBackendMapsASlotTwoPad)
 {
     Ticker::ResetForTest();
     g_pad = {};
