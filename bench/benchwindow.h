@@ -1,16 +1,17 @@
-// The window of the benchmarks that draw: one 640 x 480 SDL OpenGL window
-// (double-buffered, 16-bit depth, as the program opens it) with
-// Video::Setup run on it, opened once for the whole binary. At exit the
+// The window of the benchmarks that draw: one 640 x 480 window with a GL
+// context (double-buffered, 16-bit depth, opened through windowsystem.h as the
+// program opens it) with Video::Setup run on it, opened once for the whole
+// binary. At exit the
 // scene's own camera is let go before the ticker's teardown counts what is
 // left.
 #pragma once
 
-#include <SDL.h>
 #include <cstdlib>
 
-#include "video.h"
 #include "scene.h"
 #include "ticker.h"
+#include "video.h"
+#include "windowsystem.h"
 
 namespace qub::bench
 {
@@ -30,14 +31,9 @@ inline bool OpenWindow()
     if (state)
         return state > 0;
     state = -1;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (!WindowSystem::Open(ivec2(640, 480), true, false))
         return false;
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_Surface *video = SDL_SetVideoMode(640, 480, 0, SDL_OPENGL);
-    if (!video)
-        return false;
-    Video::Setup(ivec2(video->w, video->h));
+    Video::Setup(WindowSystem::ViewportSize());
     atexit(ReleaseSceneCamera);
     state = 1;
     return true;

@@ -14,6 +14,7 @@
 #include "video.h"
 #include "starfield.h"
 #include "ticker.h"
+#include "windowsystem.h"
 
 using namespace qub;
 using qub::bench::EndEntities;
@@ -55,7 +56,7 @@ void BM_EffectsFrame(benchmark::State &state)
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         ms.push_back(took.count() * 1000.0);
-        SDL_GL_SwapBuffers();
+        WindowSystem::Present();
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];

@@ -44,6 +44,7 @@
 #include "ticker.h"
 #include "tileset.h"
 #include "video.h"
+#include "windowsystem.h"
 
 using namespace qub;
 
@@ -235,7 +236,7 @@ public:
             split->m_gpu.push_back(Ms(t2, t3));
             split->m_frame.push_back(Ms(t0, t3));
         }
-        SDL_GL_SwapBuffers();
+        WindowSystem::Present();
         return Ms(t0, t3);
     }
 
@@ -352,7 +353,7 @@ public:
         glUseProgram(0);
         glDisable(GL_TEXTURE_2D);
         g_renderer->SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
-        SDL_GL_SwapBuffers();
+        WindowSystem::Present();
         return Ms(t0, t1);
     }
 

@@ -1,6 +1,8 @@
-// SDL's window with its GL context, the audio device, the ticker's threads,
-// the renderer and the scene (Video::Setup) and the input backends. Main
-// thread only.
+// The application shell: the window with its GL context and the audio
+// device (windowsystem.h), the ticker's threads, the renderer and the scene
+// (Video::Setup) and the input backends, in the order of start-up. It
+// calls no SDL itself: the name is the shell's, whichever window system is
+// behind windowsystem.h. Main thread only.
 #pragma once
 
 #include "math/vector.h"

@@ -1,6 +1,6 @@
 // The engine's side of the peer comparison: N moving sprites of the peer
 // sheet through the scene, in a 640 x 480 window opened as the game opens
-// it (SDL 1.2, OpenGL, double-buffered, 16-bit depth requested), frames
+// it (windowsystem.h: OpenGL, double-buffered, 16-bit depth requested), frames
 // turned by the real loop (Ticker::TickFrame on two threads, then the
 // swap) without pacing. The sprites are one entity: it moves them in its
 // game tick and queues them with AddTile in its draw tick, through a
@@ -8,8 +8,6 @@
 //
 // --flat draws through the scene's flat 2D path: a window without a depth
 // buffer, 4-vertex quads layered by z.
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +28,7 @@
 #include "ticker.h"
 #include "tileset.h"
 #include "video.h"
+#include "windowsystem.h"
 
 using namespace qub;
 using namespace qub::peers;
@@ -137,28 +136,18 @@ int main(int argc, char **argv)
     if (sheet_path.empty())
         return 1;
 
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    // The window's own Error line says why it failed.
+    if (!WindowSystem::Open(ivec2(kWindowWidth, kWindowHeight), !args.m_flat, false))
     {
-        fprintf(stderr, "scene_sprites: cannot initialise SDL: %s\n", SDL_GetError());
         unlink(sheet_path.c_str());
         return 1;
     }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, args.m_flat ? 0 : 16);
-    SDL_Surface *video = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 0, SDL_OPENGL);
-    if (!video)
-    {
-        fprintf(stderr, "scene_sprites: cannot open the window: %s\n", SDL_GetError());
-        unlink(sheet_path.c_str());
-        SDL_Quit();
-        return 1;
-    }
-    SDL_WM_SetCaption("scene_sprites", nullptr);
-    int depth_bits = -1;
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth_bits);
+    WindowSystem::SetCaption("scene_sprites");
+    GLint depth_bits = -1;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
 
     Ticker::Setup(0.0f);
-    Video::Setup(ivec2(video->w, video->h), args.m_flat ? SceneMode::Flat : SceneMode::Depth);
+    Video::Setup(WindowSystem::ViewportSize(), args.m_flat ? SceneMode::Flat : SceneMode::Depth);
     g_renderer->SetClearColor(vec4(0, 0, 0, 1));
 
     TileSet *sheet = LoadSheet(sheet_path);
@@ -175,18 +164,17 @@ int main(int argc, char **argv)
     for (int k = 1; !Ticker::Finished(); ++k)
     {
         Clock::time_point t0 = Clock::now();
-        SDL_PumpEvents();
+        WindowSystem::PumpEvents();
         Ticker::TickFrame();
         if (args.Dumped(k))
             dumped = Dump(args.m_dump.c_str());
-        SDL_GL_SwapBuffers();
+        WindowSystem::Present();
         if (args.Timed(k))
             times.push_back(Ms(t0, Clock::now()));
     }
 
-    char video_driver[32] = "";
-    SDL_VideoDriverName(video_driver, (int)sizeof(video_driver));
-    PrintResult("scene_sprites", args, times, depth_bits, video_driver, (char const *)glGetString(GL_RENDERER));
-    SDL_Quit();
+    PrintResult("scene_sprites", args, times, depth_bits, WindowSystem::DriverName(),
+                (char const *)glGetString(GL_RENDERER));
+    WindowSystem::Close();
     return dumped ? 0 : 1;
 }

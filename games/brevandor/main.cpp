@@ -1,11 +1,7 @@
 // Process entry: data directories, the application shell, the root entity,
-// and the main loop until the ticker holds no entity.
-//
-// SDL.h renames main where SDL has an entry wrapper of its own (Windows:
-// SDLmain's WinMain, which also sends standard output and error to
-// stdout.txt and stderr.txt beside the program).
-#include <SDL.h>
-
+// and the main loop until the ticker holds no entity. entrypoint.h lets the
+// window system's entry wrapper take over the process entry where it has
+// one (Windows).
 #include "application.h"
 #include "base/string.h"
 #include "brevandor.h"
@@ -13,6 +9,7 @@
 #include "mainloop.h"
 #include "platform.h"
 #include "system.h"
+#include "entrypoint.h"
 
 using namespace qub;
 

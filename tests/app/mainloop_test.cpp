@@ -1,6 +1,7 @@
 // The real main loop on the real window: the Application shell, the game
 // thread and the two queues, with entities made and dropped from both
-// threads for a few seconds, then a quit through SDL_QUIT. Also run under
+// threads for a few seconds, then a quit as the close button asks for it
+// (SDL_QUIT). Also run under
 // ThreadSanitizer, where it must be clean.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "logcapture.h"
 #include "mainloop.h"
 #include "ticker.h"
+#include "windowsystem.h"
 
 using namespace qub;
 using qub::test::LogCapture;
@@ -177,6 +179,8 @@ TEST(MainLoopTest, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
     {
         Application app("Brevandor", ivec2(640, 480), 60.0f);
 
+        EXPECT_EQ(WindowSystem::ViewportSize(), ivec2(640, 480));
+        // What SDL was asked for.
         SDL_Surface *screen = SDL_GetVideoSurface();
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->w, 640);
@@ -205,13 +209,9 @@ TEST(MainLoopTest, RunsBothThreadsAndQuitsCleanlyOnSdlQuit)
         while (!Ticker::Finished())
         {
             Ticker::TickFrame();
-            SDL_GL_SwapBuffers();
+            WindowSystem::Present();
             if (++frames == kQuitAt)
-            {
-                SDL_Event ev = {};
-                ev.type = SDL_QUIT;
-                SDL_PushEvent(&ev);
-            }
+                WindowSystem::RequestQuit();
             if (frames > kQuitAt + 300)
                 break; // stuck: cleaned up below
         }

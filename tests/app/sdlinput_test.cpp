@@ -16,6 +16,7 @@
 #include "input/keys.h"
 #include "input/sdlinput.h"
 #include "ticker.h"
+#include "windowsystem.h"
 
 using namespace qub;
 
@@ -71,11 +72,9 @@ class SdlInputTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) < 0)
+        if (!getenv("DISPLAY") || !WindowSystem::Open(ivec2(640, 480), true, false))
             return;
-        if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL))
-            return;
-        SDL_WM_SetCaption("SdlInput test", nullptr);
+        WindowSystem::SetCaption("SdlInput test");
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWMInfo(&info) > 0)
@@ -90,7 +89,7 @@ protected:
     static void TearDownTestSuite()
     {
         Xdo({"keyup", "a", "comma"});
-        SDL_Quit();
+        WindowSystem::Close();
         s_window.clear();
     }
 

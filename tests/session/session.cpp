@@ -24,7 +24,6 @@
 // Figures go to standard error, one line each: times, and what a frame
 // asks of GL (the GL door's frame record, gpu/gl.h).
 #include <GL/glew.h>
-#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,6 +55,7 @@
 #include "platform.h"
 #include "system.h"
 #include "ticker.h"
+#include "windowsystem.h"
 #include "xcapture.h"
 
 using namespace qub;
@@ -150,7 +150,7 @@ void Present()
     s.drawn = Clock::now();
     glFinish();
     s.finished = Clock::now();
-    SDL_GL_SwapBuffers();
+    WindowSystem::Present();
     s.swapped = Clock::now();
 }
 
@@ -465,11 +465,7 @@ int main(int argc, char **argv)
             // The window's close button, as a player would click it.
             unsigned long w = tools::FindWindow("Brevandor");
             if (!w || !tools::CloseWindow(w))
-            {
-                SDL_Event ev{};
-                ev.type = SDL_QUIT;
-                SDL_PushEvent(&ev);
-            }
+                WindowSystem::RequestQuit();
         }
     }
 

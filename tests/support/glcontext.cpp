@@ -1,21 +1,20 @@
 #include "glcontext.h"
 
-#include <SDL.h>
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
 #endif
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
-#include "video.h"
 #include "scene.h"
 #include "ticker.h"
 #include "tickerdrain.h"
+#include "video.h"
+#include "windowsystem.h"
 
 namespace qub::test
 {
@@ -40,6 +39,15 @@ int KeepLoaded(dl_phdr_info *info, size_t, void *)
 }
 #endif
 
+void SetEnv(char const *name, char const *value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 } // namespace
 
 bool GlContext::Open()
@@ -52,25 +60,14 @@ bool GlContext::Open()
     // earlier run, and the info log (warnings included) is then empty: tests
     // would depend on what ran before them.
     if (!getenv("MESA_SHADER_CACHE_DISABLE"))
-        SDL_putenv(const_cast<char *>("MESA_SHADER_CACHE_DISABLE=true"));
+        SetEnv("MESA_SHADER_CACHE_DISABLE", "true");
 
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-    {
-        fprintf(stderr, "glcontext: SDL_Init: %s\n", SDL_GetError());
+    // The window's own Error line says why it failed.
+    if (!WindowSystem::Open(Size(), true, false))
         return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_Surface *video = SDL_SetVideoMode(kWidth, kHeight, 0, SDL_OPENGL);
-    if (!video)
-    {
-        fprintf(stderr, "glcontext: SDL_SetVideoMode: %s\n", SDL_GetError());
-        SDL_Quit();
-        return false;
-    }
     KeepLibrariesLoaded();
-    Video::Setup(ivec2(video->w, video->h));
-    atexit(SDL_Quit);
+    Video::Setup(WindowSystem::ViewportSize());
+    atexit(WindowSystem::Close);
     atexit(ReleaseSceneCamera);
 
     g_failed = false;

@@ -1,7 +1,7 @@
-// The GL context of a test binary: one SDL 1.2 OpenGL window (640x480,
-// double-buffered, 16-bit depth, as the program opens it), opened on first
-// use and kept until the process ends, with Video::Setup run on it, so GLEW
-// and g_renderer exist and the ticker's draw pass clears the frame.
+// The GL context of a test binary: one window (640x480, double-buffered,
+// 16-bit depth, opened through windowsystem.h as the program opens it), opened on
+// first use and kept until the process ends, with Video::Setup run on it,
+// so GLEW and g_renderer exist and the ticker's draw pass clears the frame.
 //
 // Main thread only: the thread that opened it owns the context.
 #pragma once
@@ -19,7 +19,7 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
-    // False (and a message on standard error) when no window can be opened.
+    // False (and the window's Error line) when no window can be opened.
     static bool Open();
     static ivec2 Size() { return ivec2(kWidth, kHeight); }
 
