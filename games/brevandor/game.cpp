@@ -19,12 +19,39 @@ namespace
 
 constexpr float kShipSpeed = 180.0f;   // units per second, any direction
 constexpr float kShipMargin = 9.0f;    // the ship stays this far inside
+constexpr float kShipStart = -0.4f;    // times the field's height, from the centre
+constexpr float kShipDepth = 20.0f;
 constexpr float kShotSpeed = 320.0f;   // upwards
 constexpr float kPickupSpeed = 100.0f; // downwards
 constexpr float kPopupSpeed = 100.0f;  // upwards
+constexpr float kPopupDepth = 50.0f;   // with the HUD's texts
 constexpr float kBulletHitRadius = 8.0f;
 constexpr float kPickupRadius = 12.0f;
 constexpr float kExplosionLife = 5.0f; // seconds
+
+// The game clock's events, in seconds (see ClockEvent): a reload pickup
+// every kPickupPeriod from kPickupPhase on, a wave every kWavePeriod from
+// the start, a V on every other one (a column between).
+constexpr double kPickupPeriod = 8.0;
+constexpr double kPickupPhase = 2.0;
+constexpr double kWavePeriod = 16.0;
+constexpr double kVWavePeriod = 32.0;
+
+// A pickup falls from kPickupEntry above the top edge, anywhere across the
+// middle kPickupSpread of the field's width; it blinks at kPickupBlinkRate
+// radians a second.
+constexpr float kPickupEntry = 10.0f;
+constexpr float kPickupSpread = 0.8f;
+constexpr double kPickupBlinkRate = 15.0;
+// How far past the top edge a shot, or past the bottom one a pickup, goes
+// before it is dropped.
+constexpr float kOffScreen = 15.0f;
+
+// Points: the first enemy of a chain is worth kChainStart, each next one
+// kChainStep more; a pickup caught with a shot in hand kCatchBonus.
+constexpr int kChainStart = 100;
+constexpr int kChainStep = 100;
+constexpr int kCatchBonus = 1000;
 
 template <typename T>
 void RemoveAt(Array<T *> &list, int n)
@@ -87,13 +114,13 @@ Game::Game()
     Ticker::Ref(m_starfield);
 
     m_player = new Thing(this, TileShip);
-    m_player->m_position = vec3(0.0f, -0.4f * SCREEN_SIZE.y, 20.0f);
+    m_player->m_position = vec3(0.0f, kShipStart * SCREEN_SIZE.y, kShipDepth);
     Ticker::Ref(m_player);
 
     m_camera = vec3::zero;
     m_ammo = 0;
     m_score = 0;
-    m_multiplier = 100;
+    m_multiplier = kChainStart;
     m_prev_time = 0.0;
     m_time = 0.0;
 }
@@ -168,9 +195,9 @@ void Game::ScoreHit(vec3 pos)
     AddExplosion(pos);
     Spawn(m_pickups, TilePickup, vec3(pos.xy(), 0.0f));
     // It shows the points about to be awarded.
-    AddPopup(String::Printf("%d", m_multiplier).C(), vec3(pos.xy(), 50.0f));
+    AddPopup(String::Printf("%d", m_multiplier).C(), vec3(pos.xy(), kPopupDepth));
     m_score += m_multiplier;
-    m_multiplier += 100;
+    m_multiplier += kChainStep;
 }
 
 void Game::AddExplosion(vec3 pos)
@@ -202,15 +229,15 @@ void Game::TickGame(float seconds)
 
     if (!m_player->m_dead)
     {
-        if (ClockEvent(m_prev_time, m_time, 8.0, 2.0))
+        if (ClockEvent(m_prev_time, m_time, kPickupPeriod, kPickupPhase))
         {
-            float x = ((float)GameRand() / 32767.0f * 0.8f - 0.4f) * SCREEN_SIZE.x;
-            Spawn(m_pickups, TilePickup, vec3(x, half.y + 10.0f, 0.0f));
+            float x = ((float)GameRand() / 32767.0f * kPickupSpread - kPickupSpread / 2.0f) * SCREEN_SIZE.x;
+            Spawn(m_pickups, TilePickup, vec3(x, half.y + kPickupEntry, 0.0f));
         }
-        if (ClockEvent(m_prev_time, m_time, 16.0, 0.0))
+        if (ClockEvent(m_prev_time, m_time, kWavePeriod, 0.0))
         {
             // V on every other wave tick, starting with the first.
-            int kind = ClockEvent(m_prev_time, m_time, 32.0, 0.0) ? WaveV : WaveColumn;
+            int kind = ClockEvent(m_prev_time, m_time, kVWavePeriod, 0.0) ? WaveV : WaveColumn;
             Wave *wave = new Wave(kind, this);
             m_waves.Push(wave);
             Ticker::Ref(wave);
@@ -224,11 +251,11 @@ void Game::TickGame(float seconds)
         shot->m_position.y += kShotSpeed * seconds;
         if (shot->m_dead)
             RemoveAt(m_shots, n);
-        else if (shot->m_position.y > half.y + 15.0f)
+        else if (shot->m_position.y > half.y + kOffScreen)
         {
             // A miss breaks the chain.
             RemoveAt(m_shots, n);
-            m_multiplier = 100;
+            m_multiplier = kChainStart;
         }
     }
 
@@ -258,7 +285,7 @@ void Game::TickGame(float seconds)
         m_ammo = 0;
     }
 
-    float blink = (float)std::sin(15.0 * m_time);
+    float blink = (float)std::sin(kPickupBlinkRate * m_time);
     for (int n = m_pickups.Count(); n-- > 0;)
     {
         Thing *pickup = m_pickups[n];
@@ -269,13 +296,13 @@ void Game::TickGame(float seconds)
         {
             if (m_ammo)
             {
-                AddPopup("1000", vec3(pickup->m_position.xy(), 50.0f));
-                m_score += 1000;
+                AddPopup(String::Printf("%d", kCatchBonus).C(), vec3(pickup->m_position.xy(), kPopupDepth));
+                m_score += kCatchBonus;
             }
             ++m_ammo;
             RemoveAt(m_pickups, n);
         }
-        else if (pickup->m_position.y < -half.y - 15.0f)
+        else if (pickup->m_position.y < -half.y - kOffScreen)
             RemoveAt(m_pickups, n);
     }
 

@@ -18,24 +18,48 @@ namespace
 
 constexpr float kTextDepth = 50.0f;
 constexpr float kGameOverDelay = 1.0f; // seconds from death to "GAME OVER"
+// The score lines' baseline below the top edge, and their ends' distance
+// from the side edges.
+constexpr float kScoreDrop = 20.0f;
+constexpr float kScoreInset = 5.0f;
 
-float const kLineY[] = {30.0f, 0.0f, -23.5f, -46.5f, -70.0f, -90.0f, -110.0f};
-
-// Line 3 is left out on purpose: it stays empty on every screen.
-struct
+// The seven message lines, top to bottom, by what the title screen shows
+// there; the game-over screen uses two of them.
+enum MessageLine
 {
-    int line;
-    char const *text;
-} const kTitleLines[] = {
-    {0, "BREVANDOR"},
-    {1, "a game by Tembrowicks"},
-    {2, "for Frovinkale 28"},
-    {4, "you only get one shot! () to reload"},
-    {5, "press fire to play"},
+    LineTitle,
+    LineCentre,
+    LineDedication,
+    LineEmpty, // left empty on every screen
+    LineHint,
+    LinePrompt,
+    LineControls,
 };
 
-// The line that names the controls, without and with a pad.
-constexpr int kControlsLine = 6;
+float const kLineY[] = {30.0f, 0.0f, -23.5f, -46.5f, -70.0f, -90.0f, -110.0f};
+static_assert(sizeof(kLineY) / sizeof(*kLineY) == LineControls + 1, "one height a line");
+
+struct ScreenLine
+{
+    MessageLine line;
+    char const *text;
+};
+
+// LineControls is set apart: it names a pad while one answers.
+ScreenLine const kTitleLines[] = {
+    {LineTitle, "BREVANDOR"},
+    {LineCentre, "a game by Tembrowicks"},
+    {LineDedication, "for Frovinkale 28"},
+    {LineHint, "you only get one shot! () to reload"},
+    {LinePrompt, "press fire to play"},
+};
+
+ScreenLine const kGameOverLines[] = {
+    {LineCentre, "GAME OVER"},
+    {LineHint, "press fire"},
+};
+
+// The controls line, without and with a pad.
 char const *const kControls[] = {"move: W A S D   fire: Space", "move: WASD/stick   fire: Space/pad A"};
 
 } // namespace
@@ -69,10 +93,10 @@ Hud::Hud() : m_game(nullptr)
         Ticker::Ref(line);
 
     Text *score = new Text(String(""));
-    score->SetPos(vec3(-(half.x - 5.0f), half.y - 20.0f, kTextDepth));
+    score->SetPos(vec3(-(half.x - kScoreInset), half.y - kScoreDrop, kTextDepth));
     m_scores.Push(score);
     Text *high = new Text(String(""));
-    high->SetPos(vec3(half.x - 5.0f, half.y - 20.0f, kTextDepth));
+    high->SetPos(vec3(half.x - kScoreInset, half.y - kScoreDrop, kTextDepth));
     high->SetAlign(TextAlign::Right);
     m_scores.Push(high);
     for (Text *line : m_scores)
@@ -104,14 +128,14 @@ void Hud::TickGame(float seconds)
     case ScreenReset:
         for (auto const &l : kTitleLines)
             m_lines[l.line]->SetText(l.text);
-        m_lines[kControlsLine]->SetText(kControls[pad]);
+        m_lines[LineControls]->SetText(kControls[pad]);
         m_padshown = pad;
         m_screen = ScreenTitle;
         break;
     case ScreenTitle:
         if (pad != m_padshown)
         {
-            m_lines[kControlsLine]->SetText(kControls[pad]);
+            m_lines[LineControls]->SetText(kControls[pad]);
             m_padshown = pad;
         }
         if (fire)
@@ -133,8 +157,8 @@ void Hud::TickGame(float seconds)
     case ScreenDying:
         if (m_timer->Poll() > kGameOverDelay)
         {
-            m_lines[1]->SetText("GAME OVER");
-            m_lines[4]->SetText("press fire");
+            for (ScreenLine const &l : kGameOverLines)
+                m_lines[l.line]->SetText(l.text);
             m_screen = ScreenGameOver;
         }
         break;

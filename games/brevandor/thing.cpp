@@ -5,6 +5,15 @@
 
 using namespace qub;
 
+namespace
+{
+
+// A thing's position is its sprite's anchor, this far right of and above
+// the lower left corner of its 20 x 20 tile.
+constexpr float kAnchor = 9.0f;
+
+} // namespace
+
 void AddSheetTiles(TileSet *tiles)
 {
     // In tile order: ship (0, 1), V enemy (2, 3), unused (4), shot (5),
@@ -27,10 +36,8 @@ void Thing::TickDraw(float seconds)
     WorldEntity::TickDraw(seconds);
     if (m_dead)
         return;
-    // The sprite's anchor sits 9 units right of and above its tile's lower
-    // left corner.
     vec3 cam = m_game->m_camera;
-    vec3 pos(m_position.x - cam.x - 9.0f, m_position.y - cam.y - 9.0f, m_position.z - cam.z);
+    vec3 pos(m_position.x - cam.x - kAnchor, m_position.y - cam.y - kAnchor, m_position.z - cam.z);
     g_scene->AddTile(m_game->m_tiles, m_tile, pos, vec2(1.0f, 1.0f));
 }
 

@@ -13,29 +13,109 @@ namespace
 {
 
 constexpr int kEnemies = 9;
+constexpr float kEnemyDepth = 10.0f;
 constexpr float kSinkSpeed = 15.0f;   // units per second, downwards
 constexpr float kBulletSpeed = 80.0f; // units per second
 constexpr float kFanStep = 0.2f;      // radians between bullet directions
 constexpr float kHitRadius = 12.0f;   // enemy against ship or shot
+// Each enemy starts somewhere in the first this many seconds of its firing
+// clock.
+constexpr double kFirstShotSpread = 20.0;
+// Seconds between two shots of one enemy: kSlowestFire at the start of a
+// game, kFireSpeedUp seconds less every minute, kFastestFire at most.
+constexpr double kSlowestFire = 10.0;
+constexpr double kFastestFire = 1.0;
+constexpr double kFireSpeedUp = 2.0;
+// Radians a second of the sine that switches the enemies' two frames.
+constexpr double kBlinkRate = 4.0;
+
+// The V: enemies kVSpacing apart across, its point (the middle enemy)
+// lowest, each step out kVArmRise higher; the point starts kVTop times the
+// field's height above the centre, wholly above the screen. It wobbles
+// sideways, each enemy a radian out of phase with the next.
+constexpr float kVSpacing = 30.0f;
+constexpr float kVArmRise = 15.0f;
+constexpr float kVTop = 0.8f;
+constexpr float kVWobble = 7.5f;     // units a second at most
+constexpr double kVWobbleRate = 4.0; // radians a second
+
+// The column: one enemy above the other, kColumnSpacing apart, the lowest
+// kColumnTop times the field's height above the centre. Every tick it is set
+// (not moved) onto a sine of kColumnSwing times the field's width that
+// travels along it, so it winds like a snake.
+constexpr float kColumnSpacing = 30.0f;
+constexpr float kColumnTop = 0.6f;
+constexpr float kColumnSwing = 0.35f;
+constexpr double kColumnPhaseStep = 0.25; // radians from one enemy to the next
+constexpr double kColumnRate = 0.5;       // radians a second
+
+// The fan: a bullet at kBulletSpeed, straight down or up to three kFanSteps
+// to either side, from four rand() draws.
+vec3 FanShot()
+{
+    unsigned r0 = (unsigned)GameRand();
+    unsigned r1 = (unsigned)GameRand();
+    unsigned r2 = (unsigned)GameRand();
+    unsigned r3 = (unsigned)GameRand();
+    int k = Wave::FanStep(r0, r1, r2, r3);
+    float a = kFanStep * (float)k - F_PI / 2.0f;
+    return vec3(kBulletSpeed * std::cos(a), kBulletSpeed * std::sin(a), 0.0f);
+}
+
+// One kind of wave.
+struct KindOfWave
+{
+    // The first of its enemies' two frames.
+    int m_tile;
+    // Where enemy i of kEnemies starts.
+    vec3 (*m_formation)(int i);
+    // Enemy i's sideways motion at `time` on the wave's clock, after a tick
+    // of `seconds`.
+    void (*m_motion)(vec3 &pos, int i, double time, float seconds);
+    // The velocity of a bullet it fires; may draw from GameRand.
+    vec3 (*m_fire)();
+};
+
+// Indexed by WaveKind.
+KindOfWave const kKinds[] = {
+    {
+        TileVEnemy,
+        [](int i) {
+            return vec3((float)(i - 4) * kVSpacing, (float)std::abs(i - 4) * kVArmRise + kVTop * SCREEN_SIZE.y,
+                        kEnemyDepth);
+        },
+        [](vec3 &pos, int i, double time, float seconds) {
+            pos.x += (float)std::sin(kVWobbleRate * time + i) * kVWobble * seconds;
+        },
+        FanShot,
+    },
+    {
+        TileColumnEnemy,
+        [](int i) { return vec3(0.0f, (float)i * kColumnSpacing + kColumnTop * SCREEN_SIZE.y, kEnemyDepth); },
+        [](vec3 &pos, int i, double time, float) {
+            pos.x = SCREEN_SIZE.x * kColumnSwing * (float)std::sin(kColumnPhaseStep * i + kColumnRate * time);
+        },
+        FanShot,
+    },
+};
+static_assert(sizeof(kKinds) / sizeof(*kKinds) == WaveKindCount, "one row for each WaveKind");
+
+KindOfWave const *KindOf(int kind) { return kind >= 0 && kind < WaveKindCount ? &kKinds[kind] : nullptr; }
 
 } // namespace
 
 Wave::Wave(int kind, WaveHost *game) : m_game(game), m_time(0.0), m_kind(kind)
 {
-    if (kind != WaveV && kind != WaveColumn)
+    KindOfWave const *k = KindOf(kind);
+    if (!k)
         return;
     for (int i = 0; i < kEnemies; ++i)
     {
-        Thing *enemy = new Thing(game->View(), kind == WaveV ? TileVEnemy : TileColumnEnemy);
+        Thing *enemy = new Thing(game->View(), k->m_tile);
         m_things.Push(enemy);
         Ticker::Ref(enemy);
-        // Each enemy starts somewhere in the first 20 seconds of its clock.
-        m_cooldowns.Push((double)GameRand() / 32767.0 * 20.0);
-        if (kind == WaveV)
-            enemy->m_position = vec3((float)(i - 4) * 30.0f,
-                                     (float)std::abs(i - 4) * 15.0f + 0.8f * SCREEN_SIZE.y, 10.0f);
-        else
-            enemy->m_position = vec3(0.0f, (float)i * 30.0f + 0.6f * SCREEN_SIZE.y, 10.0f);
+        m_cooldowns.Push((double)GameRand() / 32767.0 * kFirstShotSpread);
+        enemy->m_position = k->m_formation(i);
     }
 }
 
@@ -54,8 +134,8 @@ void Wave::Detach()
 
 double Wave::FiringInterval(double game_time)
 {
-    double t = 10.0 - 2.0 * game_time / 60.0;
-    return std::fmax(1.0, std::fmin(10.0, t));
+    double t = kSlowestFire - kFireSpeedUp * game_time / 60.0;
+    return std::fmax(kFastestFire, std::fmin(kSlowestFire, t));
 }
 
 int Wave::FanStep(unsigned r0, unsigned r1, unsigned r2, unsigned r3)
@@ -75,8 +155,9 @@ void Wave::TickGame(float seconds)
     if (!m_game)
         return;
 
+    KindOfWave const *kind = KindOf(m_kind); // null only for a wave without enemies
     double interval = FiringInterval(m_game->GameTime());
-    float blink = (float)std::sin(4.0 * m_time);
+    float blink = (float)std::sin(kBlinkRate * m_time);
     float top = SCREEN_SIZE.y * 0.5f;
 
     for (int i = 0; i < m_things.Count(); ++i)
@@ -90,29 +171,12 @@ void Wave::TickGame(float seconds)
         if (!enemy->m_dead && !m_game->IsPlayerDead() && m_cooldowns[i] > interval && y > -top && y < top)
         {
             m_cooldowns[i] = 0.0;
-            Fire(enemy);
+            m_game->SpawnBullet(vec3(enemy->m_position.xy(), 0.0f), kind->m_fire());
         }
 
-        if (m_kind == WaveV)
-            enemy->m_position.x += (float)std::sin(4.0 * m_time + i) * 7.5f * seconds;
-        else
-            // Set, not moved: a sine travelling along the column.
-            enemy->m_position.x = SCREEN_SIZE.x * 0.35f * (float)std::sin(0.25 * i + 0.5 * m_time);
-
+        kind->m_motion(enemy->m_position, i, m_time, seconds);
         Collide(enemy);
     }
-}
-
-void Wave::Fire(Thing *enemy)
-{
-    unsigned r0 = (unsigned)GameRand();
-    unsigned r1 = (unsigned)GameRand();
-    unsigned r2 = (unsigned)GameRand();
-    unsigned r3 = (unsigned)GameRand();
-    int k = FanStep(r0, r1, r2, r3);
-    float a = kFanStep * (float)k - F_PI / 2.0f;
-    vec3 velocity(kBulletSpeed * std::cos(a), kBulletSpeed * std::sin(a), 0.0f);
-    m_game->SpawnBullet(vec3(enemy->m_position.xy(), 0.0f), velocity);
 }
 
 void Wave::Collide(Thing *enemy)

@@ -6,6 +6,11 @@
 // Game implements that and owns all of it. Enemies are never removed: dead
 // ones stay in the list, undrawn, until the wave goes with its game.
 //
+// What tells one kind of wave from another (its enemies' tile, formation,
+// motion and fire pattern) is one row of the kinds table in wave.cpp; a new
+// kind is a row there, its name here, its art (thing.h, thing.cpp) and its
+// place in the game's schedule (game.cpp).
+//
 // Layers: a wave knows Thing and WaveHost, never the Game itself; the Game
 // creates waves and includes this header, not the other way round.
 //
@@ -46,16 +51,18 @@ protected:
     ~WaveHost() = default;
 };
 
+// The rows of the kinds table, in order.
 enum WaveKind
 {
     WaveV = 0,
     WaveColumn = 1,
+    WaveKindCount
 };
 
 class Wave : public qub::WorldEntity
 {
 public:
-    // A kind other than WaveV and WaveColumn gives an empty wave. The game
+    // A kind that is not in the table gives an empty wave. The game
     // appends it to its list and takes the reference.
     Wave(int kind, WaveHost *game);
     ~Wave() override;
@@ -77,8 +84,6 @@ public:
 
 private:
     friend struct GameTestAccess;
-
-    void Fire(Thing *enemy);
 
     // The game it plays in; null once detached.
     WaveHost *m_game;
