@@ -63,7 +63,7 @@ async function run(cores) {
     const f = frameFigures(await frameLogSince(page, from));
     const game = (await page.evaluate(() => window.Module.gameSeconds)) - gameFrom;
     console.error(`bench-web: cores ${cores}: ${f.drawnRate.toFixed(1)} drawn frames/s, `
-      + `${f.callbackRate.toFixed(1)} callbacks/s, ${f.callbacks - f.drawn} of ${f.callbacks} callbacks drew nothing, `
+      + `${f.callbackRate.toFixed(1)} callbacks/s, ${f.drawn} frames in ${f.callbacks} callbacks, `
       + `over ${f.seconds.toFixed(1)} s (${game.toFixed(1)} s of game time)`);
     console.error(`bench-web: cores ${cores}: interval between drawn frames p50 ${ms(f.p50)} / p90 ${ms(f.p90)} / `
       + `p99 ${ms(f.p99)} / max ${ms(f.max)} ms; longest run of callbacks without a frame ${ms(f.longestSkip)} ms`);

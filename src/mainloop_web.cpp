@@ -10,12 +10,17 @@ namespace qub
 namespace
 {
 
-int g_called = 0;
 int g_drawn = 0;
 
 // Called by the browser once per display refresh; the browser shows the
 // canvas by itself when the callback returns, so no present hook, and the
 // ticker's wait does nothing on this thread (platform_web.cpp).
+//
+// Every call draws a frame: a game tick still running (the game thread
+// queued behind the page's own work for a core) is waited for, here on the
+// page's thread, which meanwhile carries out what the game thread asks of
+// it. Skipping the call instead would cost a whole refresh for a tick late
+// by a millisecond.
 void Frame()
 {
     if (Ticker::Finished())
@@ -23,21 +28,13 @@ void Frame()
         emscripten_cancel_main_loop();
         return;
     }
-    // For the page and its tests: the browser's calls so far, the frames
-    // drawn in them and the game's clock at the frame drawn last.
-    if (!Ticker::FrameReady())
-    {
-        EM_ASM({ Module['framesCalled'] = $0; }, ++g_called);
-        return;
-    }
-    // Read while the game thread is idle: the tick TickFrame queues moves it.
-    double clock = Ticker::GameSeconds();
     Ticker::TickFrame();
+    // For the page and its tests: the frames drawn so far (one a call) and
+    // the game's clock at the last one.
     EM_ASM({
-        Module['framesCalled'] = $0;
-        Module['framesDrawn'] = $1;
-        Module['gameSeconds'] = $2;
-    }, ++g_called, ++g_drawn, clock);
+        Module['framesCalled'] = Module['framesDrawn'] = $0;
+        Module['gameSeconds'] = $1;
+    }, ++g_drawn, Ticker::GameSeconds());
 }
 
 } // namespace

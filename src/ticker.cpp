@@ -42,7 +42,7 @@ struct TickerData
     Array<Entity *> m_lists[kLists];
     std::atomic<int> m_entitycount{0};
     std::atomic<int> m_frame{0};
-    std::atomic<double> m_gameseconds{0.0};
+    double m_gameseconds = 0.0;
     Timer m_timer;
     float m_deltatime = 0.0f;
     std::atomic<float> m_bias{0.0f};
@@ -204,8 +204,6 @@ void TickerImpl::GameTick(TickerData &t)
         t.m_deltatime = kMaxDelta;
         t.m_bias.store(0.0f);
     }
-    t.m_gameseconds.store(t.m_gameseconds.load(std::memory_order_relaxed) + t.m_deltatime,
-                          std::memory_order_relaxed);
 
     if (t.m_quitting && (frame - t.m_quitframe) % t.m_pokeinterval == 0)
         PokePass(t);
@@ -252,6 +250,7 @@ void TickerImpl::GameTick(TickerData &t)
 void TickerImpl::DrawTick(TickerData &t)
 {
     Profiler::Start(Profiler::StatDrawTick);
+    t.m_gameseconds += t.m_deltatime;
 
     for (int i = Entity::DRAWGROUP_BEFORE; i < Entity::DRAWGROUP_END; ++i)
     {
@@ -323,12 +322,6 @@ void Ticker::TickFrame()
 
 bool Ticker::Finished() { return !g_ticker.m_entitycount; }
 
-bool Ticker::FrameReady()
-{
-    TickerData &t = g_ticker;
-    return !t.m_firsttickqueued || t.m_drawtick.Ready();
-}
-
 void Ticker::Shutdown()
 {
     TickerData &t = g_ticker;
@@ -347,7 +340,7 @@ void Ticker::Shutdown()
 
 int Ticker::Frame() { return g_ticker.m_frame.load(std::memory_order_relaxed); }
 
-double Ticker::GameSeconds() { return g_ticker.m_gameseconds.load(std::memory_order_relaxed); }
+double Ticker::GameSeconds() { return g_ticker.m_gameseconds; }
 
 bool Ticker::IsGameThread() { return t_gamethread; }
 

@@ -33,17 +33,12 @@ public:
     // on screen as soon as it is drawn, a frame sooner than after it.
     static void TickFrame();
     static bool Finished();
-    // True when TickFrame would not wait for the game tick: the game thread
-    // is done with it (or the first one is still to be queued). A host that
-    // calls the frame back (a browser) skips its turn while this is false
-    // rather than block its page on a long game tick.
-    static bool FrameReady();
     static void Shutdown();
 
     // Game ticks run so far (read atomically, from any thread).
     static int Frame();
-    // Game time: the sum of every game tick's delta time so far (read
-    // atomically, from any thread).
+    // Game time at the frame drawn last: the sum of the delta times of the
+    // game ticks drawn so far. Main thread.
     static double GameSeconds();
     // True on the game thread (and inside RunGameTick).
     static bool IsGameThread();

@@ -403,7 +403,6 @@ TEST_F(TickerTest, BrokenTickBookkeepingIsLoggedAndTickingGoesOn)
 TEST_F(TickerTest, SlowGameTickIsClampedToAFifteenthAndResetsTheBias)
 {
     Probe *a = new Probe("A");
-    double clock = Ticker::GameSeconds();
     m_clock.Advance(0.016);
     Ticker::RunGameTick();
     EXPECT_NEAR(Ticker::DeltaTime(), 0.016f, 1e-6f);
@@ -419,8 +418,22 @@ TEST_F(TickerTest, SlowGameTickIsClampedToAFifteenthAndResetsTheBias)
     EXPECT_EQ(a->m_gamedelta, 0.06666667f);
     EXPECT_EQ(a->m_drawdelta, 0.06666667f);
     EXPECT_EQ(Ticker::Bias(), 0.0f);
-    // The game's clock counts the clamped step, not the time that passed.
-    EXPECT_NEAR(Ticker::GameSeconds() - clock, 0.016 + 0.020 + 0.06666667, 1e-6);
+}
+
+// The game's clock goes with the frames drawn, in the steps the game ticks
+// took: a clamped step counts as the fifteenth it was cut to.
+TEST_F(TickerTest, GameSecondsAddUpTheDrawnTicksSteps)
+{
+    new Probe("A");
+    double clock = Ticker::GameSeconds();
+    m_clock.Advance(0.016);
+    Ticker::RunGameTick();
+    EXPECT_EQ(Ticker::GameSeconds(), clock) << "not drawn yet";
+    Ticker::RunDrawTick();
+    m_clock.Advance(0.5);
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    EXPECT_NEAR(Ticker::GameSeconds() - clock, 0.016 + 0.06666667, 1e-6);
 }
 
 // One entity held by an owner that never goes away.
@@ -577,50 +590,6 @@ TEST_F(TickerTest, FirstFrameRunsTheFirstGameTickBeforeDrawing)
     Ticker::TickFrame();
     Ticker::StopGameThread(); // lets the game tick queued by the frame finish
     EXPECT_EQ(g_events, (Events{"I:A", "G:A", "D:A", "G:A"}));
-}
-
-// Its second game tick holds the game thread until it is let go.
-class Gate : public Entity
-{
-public:
-    void TickGame(float seconds) override
-    {
-        Entity::TickGame(seconds);
-        if (++m_ticks != 2)
-            return;
-        m_inside = true;
-        while (m_closed)
-            std::this_thread::yield();
-        m_inside = false;
-    }
-
-    int m_ticks = 0;
-    std::atomic<bool> m_closed{true};
-    std::atomic<bool> m_inside{false};
-};
-
-// What a browser's frame callback asks before it turns a frame, so that a
-// long game tick skips frames instead of blocking the page.
-TEST_F(TickerTest, FrameIsReadyOnlyOnceTheGameTickIsDone)
-{
-    Ticker::Setup(0.0f);
-    Gate *gate = new Gate();
-    EXPECT_TRUE(Ticker::FrameReady()) << "the first frame queues the first tick itself";
-    Ticker::TickFrame(); // the first tick passes; the one it queues is held
-    for (int i = 0; i < 10000000 && !gate->m_inside; ++i)
-        std::this_thread::yield();
-    ASSERT_TRUE(gate->m_inside);
-    EXPECT_FALSE(Ticker::FrameReady()) << "the game tick still runs";
-    gate->m_closed = false;
-    bool ready = false;
-    for (int i = 0; i < 10000000 && !ready; ++i)
-    {
-        ready = Ticker::FrameReady();
-        std::this_thread::yield();
-    }
-    EXPECT_TRUE(ready) << "the game tick is done";
-    Ticker::TickFrame();
-    Ticker::StopGameThread();
 }
 
 TEST_F(TickerTest, PacingSleepsOnlyWithAFrameRate)

@@ -129,12 +129,14 @@ async function openPage(before) {
       return page.evaluate((i) => window.inputClock[i + 1] - window.inputClock[i], n);
     },
     key: (name) => [() => page.keyboard.down(name), () => page.keyboard.up(name)],
-    // What the frames since the page opened say: no run of the browser's
-    // callbacks went by a second without a drawn frame.
+    // What the frames since the first say: the game drew one in every turn
+    // the browser called it (give or take the turns at both ends), so no
+    // run of callbacks went by without a frame, however slow the turns.
     async assertFramesKeptComing() {
-      const f = frameFigures(await frameLogSince(page, 0));
+      const f = frameFigures(await frameLogSince(page));
       assert.ok(f.drawn > 30, `frames drawn (${f.drawn})`);
       assert.ok(f.longestSkip < 1000, `callbacks went by without a frame for ${f.longestSkip.toFixed(0)} ms`);
+      assert.ok(f.drawn >= f.callbacks - 2, `${f.drawn} frames drawn in ${f.callbacks} callbacks`);
     },
   };
 }

@@ -50,37 +50,35 @@ export async function launch(puppeteer, { cores, args = [] } = {}) {
   return browser;
 }
 
-// Runs in the page ahead of its scripts: every animation-frame callback of
-// the game's main loop (one that moved Module.framesCalled) is logged with
-// its time and whether it drew, in window.frameLog.
+// Runs in the page ahead of its scripts: an animation-frame callback of
+// its own, called in the same turns as the game's, logs each turn's time
+// and the frames the game had drawn by then, in window.frameLog.
 export function recordFrames() {
-  const log = { t: [], drew: [] };
+  const log = { t: [], drawn: [] };
   window.frameLog = log;
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => raf((time) => {
-    const m = window.Module;
-    const called = m?.framesCalled ?? 0, drawn = m?.framesDrawn ?? 0;
-    callback(time);
-    if ((m?.framesCalled ?? 0) !== called) {
-      log.t.push(performance.now());
-      log.drew.push(m.framesDrawn !== drawn);
-    }
-  });
+  const sample = () => {
+    log.t.push(performance.now());
+    log.drawn.push(window.Module?.framesDrawn ?? 0);
+    requestAnimationFrame(sample);
+  };
+  requestAnimationFrame(sample);
 }
 
-// What a stretch of the frame log says: callbacks and drawn frames a
-// second, the intervals between drawn frames, and the longest time the
-// game let callbacks go by without drawing (from the first such callback
-// to the next drawn frame).
-export function frameFigures({ t, drew }) {
+// What a stretch of the frame log says: the browser's callbacks and the
+// game's drawn frames a second, the intervals between turns that showed a
+// new frame, and the longest time callbacks went by without one (from the
+// first such turn to the next that had a new frame).
+export function frameFigures({ t, drawn }) {
   const seconds = (t[t.length - 1] - t[0]) / 1000;
-  const drawnAt = t.filter((_, i) => drew[i]);
-  const intervals = drawnAt.slice(1).map((x, i) => x - drawnAt[i]).sort((a, b) => a - b);
+  const frames = drawn[drawn.length - 1] - drawn[0];
+  const newAt = t.filter((_, i) => i > 0 && drawn[i] > drawn[i - 1]);
+  const intervals = newAt.slice(1).map((x, i) => x - newAt[i]).sort((a, b) => a - b);
   const pct = (p) => (intervals.length ? intervals[Math.min(intervals.length - 1, Math.floor(p * intervals.length))] : NaN);
   let longestSkip = 0, skipFrom = -1;
-  for (let i = 0; i < t.length; ++i) {
-    if (!drew[i] && skipFrom < 0) skipFrom = t[i];
-    if (drew[i] && skipFrom >= 0) {
+  for (let i = 1; i < t.length; ++i) {
+    const drew = drawn[i] > drawn[i - 1];
+    if (!drew && skipFrom < 0) skipFrom = t[i];
+    if (drew && skipFrom >= 0) {
       longestSkip = Math.max(longestSkip, t[i] - skipFrom);
       skipFrom = -1;
     }
@@ -88,19 +86,23 @@ export function frameFigures({ t, drew }) {
   if (skipFrom >= 0) longestSkip = Math.max(longestSkip, t[t.length - 1] - skipFrom);
   return {
     seconds,
-    callbacks: t.length,
-    drawn: drawnAt.length,
+    callbacks: t.length - 1,
+    drawn: frames,
     callbackRate: (t.length - 1) / seconds,
-    drawnRate: (drawnAt.length - 1) / seconds,
+    drawnRate: frames / seconds,
     p50: pct(0.5), p90: pct(0.9), p99: pct(0.99), max: intervals[intervals.length - 1] ?? NaN,
     longestSkip,
   };
 }
 
-// The log from callback `from` on (an index into it, as window.frameLog
-// was when taken).
-export async function frameLogSince(page, from = 0) {
-  return page.evaluate((n) => ({ t: window.frameLog.t.slice(n), drew: window.frameLog.drew.slice(n) }), from);
+// The log from turn `from` on (an index into it, as window.frameLog was
+// when taken), by default from the game's first frame.
+export async function frameLogSince(page, from) {
+  return page.evaluate((n) => {
+    const log = window.frameLog;
+    const i = n ?? Math.max(0, log.drawn.findIndex((d) => d > 0));
+    return { t: log.t.slice(i), drawn: log.drawn.slice(i) };
+  }, from);
 }
 
 export const frameLogLength = (page) => page.evaluate(() => window.frameLog.t.length);
