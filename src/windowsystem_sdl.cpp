@@ -21,9 +21,12 @@ ivec2 g_viewport(0, 0);
 ivec2 g_desktop(0, 0);
 bool g_audio = false;
 
-// The drawing viewport's height, which turns SDL's downward y upwards.
+// The drawing viewport's height, which turns SDL's downward y upwards;
+// before the renderer exists, the window's, which it starts with.
 int ViewportHeight()
 {
+    if (!g_renderer)
+        return g_viewport.y;
     ibox2 v = g_renderer->GetViewport();
     return v.B.y - v.A.y;
 }

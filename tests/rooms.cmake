@@ -24,7 +24,7 @@ set(QUB_ROOM_render2d Camera FlatSceneBatch Scene SceneBatch SceneDraw SceneShad
     TextAlignment TextDraw TextureFormatTable TileSet TileSetSizes TileSetUpload WebTexture)
 set(QUB_ROOM_input Controller EvdevMapping EvdevPads EvdevRealCalls FakeEvdev InputDevice
     Keyboard Mouse PadBackend SdlInput SdlJoystick WebKeyboard XInputPads)
-set(QUB_ROOM_app MainLoop Video)
+set(QUB_ROOM_app MainLoop Video WindowSystem)
 set(QUB_ROOM_game Art ArtFrame Effects EffectSources GameBinary GameClock GameDigest GameDraw GameWorld Hostile Hud
     PadControls PadPlay Play Wave WaveRules WindowsGame)
 
