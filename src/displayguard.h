@@ -1,6 +1,8 @@
 // The window system's side of the application shell: whether a display
 // can be reached at all before SDL tries one, and what happens when the
-// connection goes away in the middle of a run.
+// connection goes away in the middle of a run. On Windows, where there is
+// no connection to lose, it gives SDL's window what SDL leaves out (Alt+F4,
+// the program's icon).
 //
 // Without a display SDL 1.2 falls back to a text-mode driver and fails
 // obscurely; a lost X connection makes Xlib exit() mid-frame, and static
@@ -26,7 +28,8 @@ public:
     // X protocol error (such as another client destroying the window) logs
     // an Error line and ends the process with status 1 at once. Available's
     // own connection is kept until here, so that the server does not reset
-    // (last client gone) while SDL connects.
+    // (last client gone) while SDL connects. On Windows: hooks Alt+F4 and
+    // sets the window's icon.
     static void Install();
 };
 

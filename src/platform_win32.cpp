@@ -1,5 +1,5 @@
 // The platform seam on Windows: the performance counter in nanoseconds, Sleep at a 1 ms
-// timer resolution, OutputDebugStringA per log line, the executable's path
+// timer resolution, OutputDebugStringW per log line, the executable's path
 // from GetModuleFileNameW, files opened by their UTF-16 names, and kernel
 // semaphores.
 #include "platform.h"
@@ -41,10 +41,6 @@ void NativeSleep(int ms)
     Sleep((DWORD)ms);
 }
 
-// The debugger's output takes whole strings, so a line never mixes with
-// another thread's.
-void NativeOutput(char const *line) { OutputDebugStringA(line); }
-
 namespace
 {
 
@@ -56,6 +52,28 @@ bool Widen(char const *text, wchar_t *out, int size)
 }
 
 } // namespace
+
+// The debugger's output takes whole strings, so a line never mixes with
+// another thread's. In UTF-16: the ANSI entry would turn curly quotes and
+// non-ASCII paths into question marks wherever the code page is not UTF-8.
+// Bytes that are no UTF-8 arrive as U+FFFD, so a line is never lost.
+void NativeOutput(char const *line)
+{
+    wchar_t small[512];
+    int n = MultiByteToWideChar(CP_UTF8, 0, line, -1, small, sizeof(small) / sizeof(*small));
+    if (n > 0)
+    {
+        OutputDebugStringW(small);
+        return;
+    }
+    n = MultiByteToWideChar(CP_UTF8, 0, line, -1, nullptr, 0);
+    wchar_t *wide = n > 0 ? new (std::nothrow) wchar_t[n] : nullptr;
+    if (wide && MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, n) > 0)
+        OutputDebugStringW(wide);
+    else
+        OutputDebugStringW(L"ERROR: a log line could not be converted to UTF-16\n");
+    delete[] wide;
+}
 
 bool DebuggerAttached() { return IsDebuggerPresent() != 0; }
 

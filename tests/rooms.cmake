@@ -16,7 +16,7 @@ set(QUB_ROOMS platform base math runtime gpu image render2d input app game layer
 
 set(QUB_ROOM_base Array Assert Hash Map String)
 set(QUB_ROOM_math Matrix Vector)
-set(QUB_ROOM_runtime Dict File Log LuaHost Mutex Profiler Queue System Thread Ticker Timer)
+set(QUB_ROOM_runtime DebugOutput Dict File Log LuaHost Mutex Profiler Queue System Thread Ticker Timer)
 set(QUB_ROOM_gpu FrameCapture GlFrame GlRecorder GlThread Renderer Shader ShaderAttrib
     ShaderText VertexBuffer VertexDeclaration VertexType WebGlFeatures)
 set(QUB_ROOM_image GdiPlusCodec Image ImageFuzz ImageLoaders PngCodec PngWriter SdlCodec)
@@ -27,6 +27,7 @@ set(QUB_ROOM_input Controller EvdevMapping EvdevPads EvdevRealCalls FakeEvdev In
 set(QUB_ROOM_app MainLoop Video WindowSystem)
 set(QUB_ROOM_game Art ArtFrame Effects EffectSources GameBinary GameClock GameDigest GameDraw GameWorld Hostile Hud
     PadControls PadPlay Play Wave WaveRules WindowsGame)
+set(QUB_ROOM_packaging GameResources)
 
 # The room of `suite`, into `out`; a fatal error when it has none.
 function(qub_room_of suite out)

@@ -1,12 +1,16 @@
 # The tests of the Windows build, cross-built with mingw-w64 and run under
 # Wine (scripts/with-wine); `make test-windows` runs them all on one Xvfb
 # display (Wine's desktop process is shared by every run):
-#   win_unit.<room>  the unit tests that need no POSIX system calls, the
-#               GDI+ codec and the XInput pads among them (windows/)
+#   win_unit.<room>  the unit tests that need no POSIX system calls, and
+#               the Windows ones (windows/*_test.cpp): the GDI+ codec, XInput
+#               loaded at run time, the log on the debugger output, and the
+#               game exe's icon, version record and manifest
 #   win_gl.<room>    the GL tests, through Wine's opengl32 on llvmpipe
-# one entry per room (see rooms.cmake).
-# The game itself is tried by scripts/test-windows-game, which reads its
-# window back from Linux.
+# one entry per room (see rooms.cmake);
+#   win_imports the game imports only the DLLs of packaging/windows/dlls.txt,
+#               and a planted import outside it is refused.
+# The game itself is then played from the zip by scripts/test-windows, which
+# reads its window back from Linux (tests/e2e/windows_game_test.cpp).
 #
 # GoogleTest is built here from Debian's sources (libgtest-dev).
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -30,7 +34,7 @@ file(GLOB QUB_WIN_UNIT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(skip IN LISTS QUB_WIN_UNIT_SKIP)
     list(REMOVE_ITEM QUB_WIN_UNIT ${CMAKE_CURRENT_SOURCE_DIR}/unit/${skip}_test.cpp)
 endforeach()
-file(GLOB QUB_WIN_ONLY CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.cpp)
+file(GLOB QUB_WIN_ONLY CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
 
 function(qub_windows_tests name)
     add_executable(${name} ${ARGN})
@@ -44,6 +48,13 @@ function(qub_windows_tests name)
 endfunction()
 
 qub_windows_tests(qub_win_unit_tests ${QUB_WIN_UNIT} ${QUB_WIN_ONLY})
+# The resources test reads the zip's exe.
+target_compile_definitions(qub_win_unit_tests PRIVATE
+    QUB_GAME_EXE="$<TARGET_FILE:brevandor_dist>" QUB_VERSION="${PROJECT_VERSION}"
+    QUB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUB_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    QUB_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+target_link_libraries(qub_win_unit_tests PRIVATE version)
+add_dependencies(qub_win_unit_tests brevandor_dist)
 # Death tests are left out: what they look for is the assertion's log line,
 # which goes to the debugger output on Windows, not to standard error.
 set(QUB_WIN_EXCLUDE *DeathTest* SceneTest.ProgrammingErrorsStopTheProgram)
@@ -54,3 +65,23 @@ file(GLOB QUB_WIN_GL CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp)
 qub_windows_tests(qub_win_gl_tests ${QUB_WIN_GL})
 qub_room_tests(win_gl gl SOURCES ${QUB_WIN_GL}
     COMMAND ${QUB_WINE} $<TARGET_FILE:qub_win_gl_tests> EXCLUDE ${QUB_WIN_EXCLUDE})
+
+# Planted things the tests must see refused (windows/planted/): a DLL that
+# claims to be XInput, beside the unit tests where a plain LoadLibrary would
+# find it, and a program that imports xinput1_3.dll directly.
+add_library(qub_planted_xinput SHARED windows/planted/plantedxinput.c)
+set_target_properties(qub_planted_xinput PROPERTIES PREFIX "" OUTPUT_NAME qub-planted-xinput
+    RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:qub_win_unit_tests>)
+target_link_options(qub_planted_xinput PRIVATE -static-libgcc)
+add_dependencies(qub_win_unit_tests qub_planted_xinput)
+
+add_executable(qub_planted_import windows/planted/plantedimport.cpp)
+target_link_libraries(qub_planted_import PRIVATE xinput1_3)
+add_test(NAME win_imports COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/imports_test.sh
+    $<TARGET_FILE:brevandor_dist> $<TARGET_FILE:qub_planted_import>)
+set_tests_properties(win_imports PROPERTIES LABELS "packaging;unit")
+
+# The debugger viewer the game's end-to-end runs read its log through.
+add_executable(qub_debugview windows/debugview.cpp)
+target_link_libraries(qub_debugview PRIVATE qub_warnings)
+target_link_options(qub_debugview PRIVATE -mconsole -municode)

@@ -37,6 +37,13 @@ class ArtError(Exception):
 
 def write_png(path, width, height, rgba):
     """RGBA, 8 bits a channel, filter 0 on every row; deterministic."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png_bytes(width, height, rgba))
+
+
+def png_bytes(width, height, rgba):
+    """The PNG file write_png writes, as bytes."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
@@ -47,11 +54,8 @@ def write_png(path, width, height, rgba):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def read_png(path):

@@ -3,21 +3,26 @@
 sprite sheet (the 20 x 20 pixels at its top left).
 
     makeicons.py TILES.png OUTDIR SIZE...
+    makeicons.py --ico TILES.png OUT.ico SIZE...
 
-writes OUTDIR/NxN/apps/brevandor.png for every size N: the ship's opaque
-pixels (their bounding box within the tile) scaled by the largest whole
-factor that fits N, nearest neighbour, centred on a transparent square.
-A whole factor keeps every sprite pixel the same size, so the ship stays
-symmetric and sharp; the sheet's own colours are the only ones written.
+writes OUTDIR/NxN/apps/brevandor.png for every size N, or one Windows icon
+file holding every size (32-bit bitmaps with their transparency mask, the
+256 one as PNG): the ship's opaque pixels (their bounding box within the
+tile) scaled by the largest whole factor that fits N, nearest neighbour,
+centred on a transparent square. A whole factor keeps every sprite pixel
+the same size, so the ship stays symmetric and sharp; the sheet's own
+colours are the only ones written. An icon smaller than the ship (Windows'
+16 pixels) keeps the ship's middle at one pixel a pixel.
 
 Run by the build; the PNG helpers are the art tool's.
 """
 
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from makeart import ArtError, read_png, write_png  # noqa: E402
+from makeart import ArtError, png_bytes, read_png, write_png  # noqa: E402
 
 TILE = 20
 
@@ -45,29 +50,69 @@ def ship_pixels(sheet_path):
 
 
 def icon(size, w, h, rgba):
-    k = size // max(w, h)
-    if k < 1:
-        raise ArtError("a %d pixel icon cannot hold the %d x %d ship" % (size, w, h))
-    left, top = (size - w * k) // 2, (size - h * k) // 2
+    k = max(1, size // max(w, h))
+    # The drawn part, and how much of the scaled ship is cut off each side.
+    dw, dh = min(w * k, size), min(h * k, size)
+    cx, cy = (w * k - dw) // 2, (h * k - dh) // 2
+    left, top = (size - dw) // 2, (size - dh) // 2
     out = bytearray(size * size * 4)
-    for y in range(h * k):
-        for x in range(w * k):
-            s = ((y // k) * w + x // k) * 4
+    for y in range(dh):
+        for x in range(dw):
+            s = (((y + cy) // k) * w + (x + cx) // k) * 4
             d = ((top + y) * size + left + x) * 4
             out[d:d + 4] = rgba[s:s + 4]
     return out
 
 
+def bitmap(size, rgba):
+    """An icon image as Windows' icon bitmap: BGRA rows bottom up, then the
+    1-bit mask (set where transparent), its rows padded to 32 bits."""
+    mask_row = (size + 31) // 32 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, size * size * 4 + mask_row * size, 0, 0, 0, 0)
+    pixels, mask = bytearray(), bytearray()
+    for y in reversed(range(size)):
+        bits = bytearray(mask_row)
+        for x in range(size):
+            r, g, b, a = rgba[(y * size + x) * 4:(y * size + x) * 4 + 4]
+            pixels += bytes((b, g, r, a))
+            if not a:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + pixels + mask
+
+
+def ico_bytes(sizes, w, h, rgba):
+    images = []
+    for n in sizes:
+        if not 1 <= n <= 256:
+            raise ArtError("a Windows icon is 1 to 256 pixels, not %d" % n)
+        pixels = icon(n, w, h, rgba)
+        images.append(png_bytes(n, n, pixels) if n == 256 else bitmap(n, pixels))
+    out = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    for n, data in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(images)
+
+
 def main(argv):
+    ico = len(argv) > 1 and argv[1] == "--ico"
+    if ico:
+        argv = argv[1:]
     if len(argv) < 4:
-        print("usage: makeicons.py TILES.png OUTDIR SIZE...", file=sys.stderr)
+        print("usage: makeicons.py [--ico] TILES.png OUTDIR|OUT.ico SIZE...", file=sys.stderr)
         return 2
-    sheet, outdir = argv[1], argv[2]
+    sheet, out = argv[1], argv[2]
     try:
         sizes = [int(s) for s in argv[3:]]
         w, h, rgba = ship_pixels(sheet)
-        for n in sizes:
-            write_png(os.path.join(outdir, "%dx%d" % (n, n), "apps", "brevandor.png"), n, n, icon(n, w, h, rgba))
+        if ico:
+            with open(out, "wb") as f:
+                f.write(ico_bytes(sizes, w, h, rgba))
+        else:
+            for n in sizes:
+                write_png(os.path.join(out, "%dx%d" % (n, n), "apps", "brevandor.png"), n, n, icon(n, w, h, rgba))
     except (OSError, ValueError, ArtError) as e:
         print("makeicons: %s" % e, file=sys.stderr)
         return 1

@@ -7,9 +7,13 @@
 
 #include <xinput.h>
 
+#include <string>
+#include <vector>
+
 #include "input/d3d9input.h"
 #include "input/inputdevice.h"
 #include "input/xinputpads.h"
+#include "logcapture.h"
 #include "ticker.h"
 #include "tickerdrain.h"
 
@@ -31,19 +35,74 @@ unsigned long Scripted(unsigned long user, void *record)
     return ERROR_SUCCESS;
 }
 
-TEST(XInputPadsTest, WithoutPadsEverySlotIsNotConnected)
+// Each library that a Windows may have, alone or after names that are not
+// there: the first that loads is taken, and every slot of it answers "not
+// connected" (no pad is plugged in here). None: one Warn line, no slot.
+TEST(XInputPadsTest, TheFirstLibraryThatLoadsServesThePads)
 {
-    // The real XInput on this machine: no pad.
-    XINPUT_STATE s;
-    for (DWORD user = 0; user < 4; ++user)
-        EXPECT_EQ(XInputGetState(user, &s), (DWORD)ERROR_DEVICE_NOT_CONNECTED) << user;
-    XInputPads real;
+    struct Case
+    {
+        std::vector<char const *> libraries;
+        char const *taken; // null: none
+    };
+    std::vector<Case> const cases = {
+        {{"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll"}, "xinput1_4.dll"},
+        {{"qub-absent.dll", "xinput1_3.dll", "xinput9_1_0.dll"}, "xinput1_3.dll"},
+        {{"qub-absent.dll", "qub-absent2.dll", "xinput9_1_0.dll"}, "xinput9_1_0.dll"},
+        // A system library without XInputGetState is passed over.
+        {{"kernel32.dll", "xinput9_1_0.dll"}, "xinput9_1_0.dll"},
+        {{"qub-absent.dll", "kernel32.dll"}, nullptr},
+    };
+    for (Case const &c : cases)
+    {
+        SCOPED_TRACE(c.libraries.front());
+        test::LogCapture log;
+        XInputPads pads(c.libraries.data(), (int)c.libraries.size());
+        if (c.taken)
+        {
+            ASSERT_NE(pads.Library(), nullptr);
+            EXPECT_STREQ(pads.Library(), c.taken);
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("DEBUG: pads through ") + c.taken + "\n"});
+        }
+        else
+        {
+            EXPECT_EQ(pads.Library(), nullptr);
+            EXPECT_EQ(log.Lines(), std::vector<std::string>{"WARN: no XInput library (qub-absent.dll, kernel32.dll): "
+                                                            "pads are not read, the keys play\n"});
+        }
+        PadState state = {};
+        state.m_buttons = 0x1234;
+        for (int user = 0; user < 4; ++user)
+            EXPECT_FALSE(pads.GetState(user, state)) << user;
+        EXPECT_EQ(state.m_buttons, 0x1234); // left alone
+        EXPECT_EQ(pads.GetName(0).Count(), 0);
+    }
+}
+
+// A DLL of XInput's kind beside the program (qub-planted-xinput.dll, built
+// with the tests) is found by a plain LoadLibrary, never by the pads: only
+// the system's folder is searched.
+TEST(XInputPadsTest, OnlyTheSystemFolderIsSearched)
+{
+    HMODULE planted = LoadLibraryA("qub-planted-xinput.dll");
+    ASSERT_NE(planted, nullptr) << "the planted DLL is not beside the tests";
+    EXPECT_NE(GetProcAddress(planted, "XInputGetState"), nullptr);
+    FreeLibrary(planted);
+
+    char const *names[] = {"qub-planted-xinput.dll"};
+    test::LogCapture log;
+    XInputPads pads(names, 1);
+    EXPECT_EQ(pads.Library(), nullptr);
     PadState state = {};
-    state.m_buttons = 0x1234;
-    for (int user = 0; user < 4; ++user)
-        EXPECT_FALSE(real.GetState(user, state));
-    EXPECT_EQ(state.m_buttons, 0x1234); // left alone
-    EXPECT_EQ(real.GetName(0).Count(), 0);
+    EXPECT_FALSE(pads.GetState(0, state)); // the planted one answers every slot
+}
+
+// The game's own list: a stock Windows 10 has the first.
+TEST(XInputPadsTest, TheGameTakesXInput14WhereItIs)
+{
+    test::LogCapture log;
+    XInputPads pads;
+    EXPECT_STREQ(pads.Library(), "xinput1_4.dll");
 }
 
 TEST(XInputPadsTest, ARecordArrivesFieldForField)
