@@ -70,19 +70,47 @@ IStream *ReadFile(char const *path)
     return stream;
 }
 
+int RealStartup()
+{
+    GdiplusStartupInput input; // version 1, no callbacks
+    ULONG_PTR token;
+    return (int)GdiplusStartup(&token, &input, nullptr);
+}
+
+int RealFromBytes(void *stream, void **bitmap)
+{
+    return (int)GdipCreateBitmapFromStream((IStream *)stream, (GpBitmap **)bitmap);
+}
+
+int RealLock(void *bitmap, int width, int height, GdiPlusImageData::BitsRecord *bits)
+{
+    GpRect rect(0, 0, width, height);
+    return (int)GdipBitmapLockBits((GpBitmap *)bitmap, &rect, ImageLockModeRead, PixelFormat32bppARGB,
+                                   (BitmapData *)(void *)bits);
+}
+
+constinit GdiPlusImageData::Calls g_calls = {RealStartup, RealFromBytes, RealLock};
+
 } // namespace
+
+GdiPlusImageData::Calls GdiPlusImageData::SetCalls(Calls const &calls)
+{
+    Calls old = g_calls;
+    g_calls.m_startup = calls.m_startup ? calls.m_startup : RealStartup;
+    g_calls.m_frombytes = calls.m_frombytes ? calls.m_frombytes : RealFromBytes;
+    g_calls.m_lock = calls.m_lock ? calls.m_lock : RealLock;
+    return old;
+}
 
 GdiPlusImageData::~GdiPlusImageData() { Close(); }
 
 bool GdiPlusImageData::Open(char const *name)
 {
     Close();
-    GdiplusStartupInput input; // version 1, no callbacks
-    ULONG_PTR token;
-    Status s = GdiplusStartup(&token, &input, nullptr);
+    int s = g_calls.m_startup();
     if (s != Ok)
     {
-        Log::Error("error %d while initialising GDI+\n", (int)s);
+        Log::Error("error %d while initialising GDI+\n", s);
         return false;
     }
 
@@ -100,14 +128,14 @@ bool GdiPlusImageData::Open(char const *name)
         stream = ReadFile(path.C());
         if (!stream)
             continue;
-        s = GdipCreateBitmapFromStream(stream, &bitmap);
+        s = g_calls.m_frombytes(stream, (void **)&bitmap);
         if (s == Ok)
         {
             where = path;
             break;
         }
         if (s != kNotThere)
-            Log::Error("error %d loading %s\n", (int)s, path.C());
+            Log::Error("error %d loading %s\n", s, path.C());
         if (bitmap)
             GdipDisposeImage(bitmap);
         bitmap = nullptr;
@@ -134,9 +162,7 @@ bool GdiPlusImageData::Open(char const *name)
     m_size = ivec2((int)width, (int)height);
     m_format = PixelFormat::Rgba8;
 
-    GpRect rect(0, 0, (INT)width, (INT)height);
-    if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeRead, PixelFormat32bppARGB,
-                           (BitmapData *)(void *)&m_bdata) != Ok)
+    if (g_calls.m_lock(bitmap, (int)width, (int)height, &m_bdata) != Ok)
     {
         Log::Error("could not lock bits in %s\n", name);
         Close();

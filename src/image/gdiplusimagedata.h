@@ -44,6 +44,19 @@ public:
         uintptr_t m_reserved;
     } m_bdata = {};
     bool m_locked = false;
+
+    // The GDI+ calls that can fail, each returning GDI+'s status (0 = Ok):
+    // start-up, a bitmap from a stream (an IStream, a GpBitmap out), and the
+    // lock of the whole bitmap as 32-bit ARGB. Tests replace them to see
+    // each failure; null entries restore the real ones.
+    struct Calls
+    {
+        int (*m_startup)();
+        int (*m_frombytes)(void *stream, void **bitmap);
+        int (*m_lock)(void *bitmap, int width, int height, BitsRecord *bits);
+    };
+    // Returns the calls in use before. Not while an Open runs.
+    static Calls SetCalls(Calls const &calls);
 };
 
 } // namespace qub

@@ -1,5 +1,6 @@
 // The GDI+ codec on PNG files of every colour type and on damaged files,
-// through the data directories as the game uses it.
+// through the data directories as the game uses it, and with GDI+ made to
+// fail at each step: every failure is checked as its whole log line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,22 @@ namespace
 PngDesc Png(uint32_t w, int colour, int depth, std::vector<uint16_t> samples, Bytes plte = "", Bytes trns = "")
 {
     return Desc(w, 1, colour, depth, std::move(samples), std::move(plte), std::move(trns));
+}
+
+// The path the codec names in directory 0: the directory, the platform's
+// separator, the name as asked.
+std::string InDir0(DataDirs const &dirs, std::string const &name) { return dirs.Dir(0).string() + "\\" + name; }
+
+// "ERROR: error <status> loading <path>\n", the status a number GDI+ gives
+// for a file it cannot decode (neither 0, Ok, nor 2, a path it cannot open).
+bool IsLoadingLine(std::string const &line, std::string const &path)
+{
+    std::string const head = "ERROR: error ", tail = " loading " + path + "\n";
+    if (line.size() <= head.size() + tail.size() || line.rfind(head, 0) != 0 ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string status = line.substr(head.size(), line.size() - head.size() - tail.size());
+    return status.find_first_not_of("0123456789") == std::string::npos && status != "0" && status != "2";
 }
 
 ::testing::AssertionResult Near(uint8_t const *got, std::vector<uint8_t> const &want, int tolerance)
@@ -78,13 +95,13 @@ TEST(GdiPlusCodecTest, DamagedOrMissingFilesFailWithTheirLines)
         char const *what;
         char const *name;
         Bytes bytes; // empty: a directory of that name
-        char const *line; // the first line, up to its end or a number
+        bool status; // the first line gives GDI+'s status
     };
     std::vector<Case> const cases = {
-        {"text under a .png name", "data/text.png", "just some text, long enough\n", "ERROR: error "},
-        {"signature only", "data/sig.png", kPngSignature, "ERROR: error "},
-        {"cut in its data", "data/cut.png", good.substr(0, good.size() / 2), "ERROR: error "},
-        {"a directory", "data/dir.png", "", "ERROR: error loading "},
+        {"text under a .png name", "data/text.png", "just some text, long enough\n", true},
+        {"signature only", "data/sig.png", kPngSignature, true},
+        {"cut in its data", "data/cut.png", good.substr(0, good.size() / 2), true},
+        {"a directory", "data/dir.png", "", false},
     };
     for (Case const &c : cases)
     {
@@ -99,7 +116,9 @@ TEST(GdiPlusCodecTest, DamagedOrMissingFilesFailWithTheirLines)
         EXPECT_EQ(d.GetData(), nullptr);
         std::vector<std::string> lines = log.Lines();
         ASSERT_GE(lines.size(), 2u) << log.Text();
-        EXPECT_EQ(lines.front().rfind(c.line, 0), 0u) << lines.front();
+        EXPECT_TRUE(c.status ? IsLoadingLine(lines.front(), InDir0(dirs, c.name))
+                             : lines.front() == "ERROR: error loading " + InDir0(dirs, c.name) + ": not a regular file\n")
+            << lines.front();
         EXPECT_EQ(lines.back(), std::string("ERROR: could not load ") + c.name + "\n");
     }
 
@@ -123,13 +142,67 @@ TEST(GdiPlusCodecTest, PicturesBeyondTheBudgetAreRefusedBeforeDecoding)
     LogCapture log;
     GdiPlusImageData d;
     EXPECT_FALSE(d.Open("data/big.png"));
-    // The path is spelt with the platform's separators.
-    std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 2u) << log.Text();
-    std::string const tail = "data/big.png: 8192 x 8192 pixels would take 256 MiB, more than the 64 MiB allowed\n";
-    EXPECT_EQ(lines[0].rfind("ERROR: error loading ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
-    EXPECT_EQ(lines[1], "ERROR: could not load data/big.png\n")        << log.Text();
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: error loading " + InDir0(dirs, "data/big.png") +
+                                                         ": 8192 x 8192 pixels would take 256 MiB, more than the "
+                                                         "64 MiB allowed\n",
+                                                     "ERROR: could not load data/big.png\n"}));
+}
+
+// GDI+ made to fail where it can: at start-up, on a file, at the lock (and
+// a lock whose rows are not contiguous). Each failure is its own whole line,
+// with the status and the path or the name; status 2 (a path GDI+ cannot
+// open) says nothing of its own.
+GdiPlusImageData::Calls g_real;
+int g_status;
+
+int FailStartup() { return g_status; }
+int FailFromBytes(void *, void **) { return g_status; }
+int FailLock(void *, int, int, GdiPlusImageData::BitsRecord *) { return g_status; }
+int PaddedLock(void *bitmap, int width, int height, GdiPlusImageData::BitsRecord *bits)
+{
+    int s = g_real.m_lock(bitmap, width, height, bits);
+    bits->m_stride += 4;
+    return s;
+}
+
+TEST(GdiPlusCodecTest, EachFailureIsOneWholeLine)
+{
+    DataDirs dirs("gdiplus-failures");
+    dirs.Write(0, "data/pic.png", MakePng(Png(2, 2, 8, {1, 2, 3, 4, 5, 6})));
+    std::string const path = InDir0(dirs, "data/pic.png");
+    struct Case
+    {
+        char const *what;
+        GdiPlusImageData::Calls calls;
+        int status;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> const cases = {
+        {"start-up", {FailStartup, nullptr, nullptr}, 18, {"ERROR: error 18 while initialising GDI+\n"}},
+        {"a file GDI+ will not read", {nullptr, FailFromBytes, nullptr}, 7,
+         {"ERROR: error 7 loading " + path + "\n", "ERROR: could not load data/pic.png\n"}},
+        {"a path GDI+ cannot open", {nullptr, FailFromBytes, nullptr}, 2, {"ERROR: could not load data/pic.png\n"}},
+        {"the lock", {nullptr, nullptr, FailLock}, 1, {"ERROR: could not lock bits in data/pic.png\n"}},
+        {"rows not contiguous", {nullptr, nullptr, PaddedLock}, 0, {"ERROR: could not lock bits in data/pic.png\n"}},
+    };
+    for (Case const &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_status = c.status;
+        g_real = GdiPlusImageData::SetCalls(c.calls);
+        LogCapture log;
+        GdiPlusImageData d;
+        EXPECT_FALSE(d.Open("data/pic.png"));
+        EXPECT_EQ(d.GetData(), nullptr);
+        GdiPlusImageData::SetCalls({});
+        EXPECT_EQ(log.Lines(), c.lines);
+    }
+
+    // And the real calls are back.
+    LogCapture log;
+    GdiPlusImageData d;
+    EXPECT_TRUE(d.Open("data/pic.png"));
+    EXPECT_TRUE(log.Lines().empty()) << log.Text();
 }
 
 } // namespace
