@@ -25,7 +25,7 @@ set(QUB_ROOM_render2d Camera FlatSceneBatch Scene SceneBatch SceneDraw SceneShad
 set(QUB_ROOM_input Controller EvdevMapping EvdevPads EvdevRealCalls FakeEvdev InputDevice
     Keyboard Mouse PadBackend SdlInput SdlJoystick WebKeyboard XInputPads)
 set(QUB_ROOM_app MainLoop Video WindowSystem)
-set(QUB_ROOM_game Art ArtFrame Effects EffectSources GameBinary GameClock GameDigest GameDraw GameWorld Hostile Hud
+set(QUB_ROOM_game Art ArtFrame DepthGame Effects EffectSources GameBinary GameClock GameDigest GameDraw GameWorld Hostile Hud
     PadControls PadPlay Play Wave WaveRules WindowsGame)
 set(QUB_ROOM_packaging GameResources)
 

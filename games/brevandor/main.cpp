@@ -13,6 +13,14 @@
 
 using namespace qub;
 
+// The game draws on the flat path. A test build of this same program may
+// pick the other path (-DQUB_SCENE_MODE=Depth) to show it in the real game.
+#ifdef QUB_SCENE_MODE
+constexpr SceneMode kSceneMode = SceneMode::QUB_SCENE_MODE;
+#else
+constexpr SceneMode kSceneMode = Brevandor::kSceneMode;
+#endif
+
 int main(int argc, char **argv)
 {
     Platform::EnsureStandardStreams();
@@ -37,7 +45,7 @@ int main(int argc, char **argv)
         System::Init(argc, argv, projectdir, solutiondir, sourcesubdir, known);
     }
 
-    Application app("Brevandor", ivec2(640, 480), 60.0f, Brevandor::kSceneMode);
+    Application app("Brevandor", ivec2(640, 480), 60.0f, kSceneMode);
 
     new Brevandor();
 

@@ -8,6 +8,8 @@
 #include <linux/input.h>
 #include <sstream>
 
+#include "gameprocess.h"
+
 namespace qub::test
 {
 
@@ -30,15 +32,9 @@ FakeEvdev::~FakeEvdev()
 
 std::vector<std::string> FakeEvdev::Env() const
 {
-    // A sanitizer runtime wants to come first among the libraries; this one
-    // only passes calls on, so the order does not matter.
-    char const *asan = getenv("ASAN_OPTIONS");
-    return {
-        std::string("LD_PRELOAD=") + QUB_FAKEEVDEV_LIBRARY,
-        "QUB_FAKE_EVDEV_DIR=" + m_dir,
-        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "")
-            + "verify_asan_link_order=0",
-    };
+    std::vector<std::string> env = PreloadEnv(QUB_FAKEEVDEV_LIBRARY);
+    env.push_back("QUB_FAKE_EVDEV_DIR=" + m_dir);
+    return env;
 }
 
 void FakeEvdev::WriteNode(int number, std::string const &text) const

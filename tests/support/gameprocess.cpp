@@ -187,4 +187,13 @@ std::string GameProcess::Stderr() const
     return ss.str();
 }
 
+std::vector<std::string> PreloadEnv(std::string const &library)
+{
+    char const *asan = getenv("ASAN_OPTIONS");
+    return {
+        "LD_PRELOAD=" + library,
+        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0",
+    };
+}
+
 } // namespace qub::test

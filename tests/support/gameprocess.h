@@ -64,4 +64,9 @@ private:
 // Puts a child of a test back to default signal handling before exec.
 void ResetSignals();
 
+// The environment entries that load `library` into a program with
+// LD_PRELOAD. A sanitizer runtime wants to come first among the libraries;
+// the test libraries only pass calls on, so the order does not matter.
+std::vector<std::string> PreloadEnv(std::string const &library);
+
 } // namespace qub::test
