@@ -1,18 +1,22 @@
 // The page as a player meets it: served by the project's own server script
-// on 127.0.0.1, opened in headless Chromium, played with real key events
-// (and a pad the page's Gamepad API is made to show) and read back from
-// screenshots of its canvas (saved for a look).
+// on 127.0.0.1, opened in headless Chromium, played with real key events,
+// a pad the page's Gamepad API is made to show and emulated touches, and
+// read back from screenshots of its canvas (saved for a look); its layout
+// in windows of several sizes; and the page opened wrong (a server without
+// the isolation headers, a file, no JavaScript). Nothing here depends on
+// the machine's speed: waits are in the game's own time.
 //
 //   node browser_test.mjs PAGE_DIR NODE_DIR FRAMES_DIR
 //
 // PAGE_DIR holds brevandor.html and serve-web (build/web); NODE_DIR the
 // node_modules with puppeteer-core; FRAMES_DIR gets the screenshots.
+import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { decodePng } from './png.mjs';
-import { frameFigures, frameLogSince, launch, loadPuppeteer, recordFrames, serve } from './harness.mjs';
+import { frameFigures, frameLogSince, launch, loadPuppeteer, recordFrames, serve, sleep } from './harness.mjs';
 
 const [pageDir, nodeDir, framesDir] = process.argv.slice(2);
 if (!pageDir || !nodeDir || !framesDir) {
@@ -76,21 +80,29 @@ test.after(async () => {
   server?.kill();
 });
 
-// The page, loaded and drawing, with what it reported gathered; `before`
-// runs in the page ahead of its own scripts.
-async function openPage(before) {
+// A page that gathers what it reports: page errors, console errors and
+// failed requests in `errors`, every console line in `log`, every URL it
+// asked for in `requested`.
+async function watchedPage(viewport = { width: 800, height: 700 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 700 });
-  const errors = [];
-  const log = [];
+  await page.setViewport(viewport);
+  const errors = [], log = [], requested = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('console', (m) => {
     log.push(m.text());
-    if (m.type() === 'error' && !/favicon/.test(m.location()?.url ?? '')) errors.push(`console: ${m.text()}`);
+    if (m.type() === 'error') errors.push(`console: ${m.text()}`);
   });
+  page.on('request', (r) => requested.push(r.url()));
   page.on('response', (r) => {
-    if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) errors.push(`HTTP ${r.status()}: ${r.url()}`);
+    if (r.status() >= 400) errors.push(`HTTP ${r.status()}: ${r.url()}`);
   });
+  return { page, errors, log, requested };
+}
+
+// The page, loaded and drawing; `before` runs in the page ahead of its own
+// scripts.
+async function openPage(before, viewport) {
+  const { page, errors, log, requested } = await watchedPage(viewport);
   await page.evaluateOnNewDocument(recordFrames);
   await page.evaluateOnNewDocument(recordInput);
   if (before) await page.evaluateOnNewDocument(before);
@@ -108,6 +120,7 @@ async function openPage(before) {
     page,
     errors,
     log,
+    requested,
     gameWait,
     async shoot(name) {
       const png = await canvas.screenshot();
@@ -157,7 +170,7 @@ function assertFlew(from, to, direction, seconds, what) {
 
 test('the page plays: title, Space starts, arrows fly the ship at its speed', async () => {
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/brevandor\.html$/);
-  const { page, errors, log, shoot, hold, key, gameWait, assertFramesKeptComing } = await openPage();
+  const { page, errors, log, requested, shoot, hold, key, gameWait, assertFramesKeptComing } = await openPage();
   const isolated = await page.evaluate(() => self.crossOriginIsolated);
   assert.equal(isolated, true, 'the server sends the isolation headers');
 
@@ -187,7 +200,8 @@ test('the page plays: title, Space starts, arrows fly the ship at its speed', as
   assertFlew(left, right, 1, rightFor, 'the ship flew right');
 
   await assertFramesKeptComing();
-  assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
+  assert.ok(requested.some((u) => u.endsWith('/favicon.png')), 'the page names its icon');
+  assert.deepEqual(errors, [], `no page errors nor failed requests; the page logged:\n${log.join('\n')}`);
   await page.close();
 });
 
@@ -248,4 +262,164 @@ test('a pad through the Gamepad API starts the game and flies the ship', async (
   await assertFramesKeptComing();
   assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
   await page.close();
+});
+
+// Where the canvas sits in the page, in CSS pixels, and whether anything
+// scrolls or falls outside the window.
+function layout() {
+  const box = (id) => {
+    const r = document.getElementById(id).getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height, bottom: r.bottom, right: r.right };
+  };
+  const e = document.scrollingElement;
+  return {
+    canvas: box('canvas'),
+    bar: box('bar'),
+    help: document.getElementById('help').innerText,
+    dpr: devicePixelRatio,
+    scrolls: e.scrollHeight > innerHeight || e.scrollWidth > innerWidth,
+    width: innerWidth,
+    height: innerHeight,
+    rendering: getComputedStyle(document.getElementById('canvas')).imageRendering,
+  };
+}
+
+function assertFits(l, what) {
+  const c = l.canvas;
+  assert.ok(Math.abs(c.w * 3 - c.h * 4) <= 4, `${what}: 4:3 (${c.w} x ${c.h})`);
+  assert.ok(Math.abs(c.x - (l.width - c.right)) <= 1, `${what}: centred (${c.x} and ${l.width - c.right})`);
+  assert.ok(!l.scrolls, `${what}: nothing scrolls`);
+  assert.ok(c.y >= 0 && l.bar.bottom <= l.height, `${what}: the picture and the help line inside the window`);
+  assert.equal(l.rendering, 'pixelated', `${what}: crisp pixels`);
+}
+
+test('the picture fits the window: 4:3, centred, whole multiples where they fit; full screen on F', async () => {
+  const { page, errors, log } = await openPage();
+  // With a mouse, the largest whole number of device pixels a canvas pixel
+  // that fits; where none fits, the largest size that does.
+  for (const [view, width] of [[{ width: 800, height: 700 }, 640], [{ width: 1920, height: 1080 }, 1280],
+    [{ width: 1366, height: 768 }, 640], [{ width: 1200, height: 1000, deviceScaleFactor: 2 }, 960],
+    [{ width: 500, height: 400 }, null]]) {
+    await page.setViewport(view);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const l = await page.evaluate(layout);
+    const what = `${view.width} x ${view.height} at ${view.deviceScaleFactor ?? 1}`;
+    assertFits(l, what);
+    if (width) assert.equal(l.canvas.w, width, `${what}: a whole multiple`);
+    else assert.ok(l.canvas.w < 640 && l.canvas.w > 640 * 0.6, `${what}: shrunk to fit (${l.canvas.w})`);
+  }
+  assert.match((await page.evaluate(layout)).help, /Space.*Pad.*Full screen: F/s, 'the help names keys, pad and F');
+
+  await page.setViewport({ width: 1024, height: 768 });
+  await page.keyboard.press('KeyF');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'game', { timeout: 10000 });
+  const full = await page.evaluate(layout);
+  const whole = Math.floor(Math.min(full.width / 640, full.height / 480));
+  assert.equal(full.canvas.w, 640 * whole, `full screen ${full.width} x ${full.height}: the largest whole multiple`);
+  assert.equal(full.bar.h, 0, 'full screen: the picture alone');
+  await page.keyboard.press('KeyF');
+  await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'game', { timeout: 10000 });
+  assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
+  await page.close();
+});
+
+// A phone held upright: the canvas as wide as the window (a whole canvas
+// pixel a CSS pixel here, so the screenshots read as the others).
+const phone = { width: 656, height: 900, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
+
+test('touch: controls beside the picture; FIRE starts, the stick flies, two fingers at once', async () => {
+  const { page, errors, log, shoot, hold, gameWait, assertFramesKeptComing } = await openPage(null, phone);
+  const l = await page.evaluate(layout);
+  assertFits(l, 'a phone');
+  assert.match(l.help, /stick.*FIRE/s, 'the help names the touch controls');
+  const centre = (id) => page.evaluate((i) => {
+    const r = document.getElementById(i).getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2, r: r.width / 2, top: r.top };
+  }, id);
+  const stick = await centre('stick'), fire = await centre('fire');
+  assert.ok(stick.top >= l.canvas.bottom && fire.top >= l.canvas.bottom, 'the controls below the picture');
+
+  const finger = (x, y) => {
+    let h;
+    return [async () => { h = await page.touchscreen.touchStart(x, y); }, () => h.end()];
+  };
+  const drag = (dx, dy) => {
+    let h;
+    return [async () => {
+      h = await page.touchscreen.touchStart(stick.x, stick.y);
+      await h.move(stick.x + dx, stick.y + dy);
+    }, () => h.end()];
+  };
+
+  // Two fingers at once: one leans the stick right and stays, the other
+  // taps FIRE, which starts a round; the ship flies right from its start.
+  const [stickDown, stickUp] = drag(stick.r, 0);
+  await stickDown();
+  await hold(...finger(fire.x, fire.y), 0.1);
+  await gameWait(0.4);
+  const play = await shoot('touch-1-fire-started-stick-held');
+  await stickUp();
+  assert.equal(countIf(play, textLine(30, 9), white), 0, 'FIRE began a round');
+  const x0 = shipX(play);
+  assert.ok(x0 > px(0) + 60, `the stick held through the start flew the ship right (x ${x0})`);
+
+  const leftFor = await hold(...drag(-stick.r, 0), 0.5);
+  await gameWait(0.2);
+  const left = shipX(await shoot('touch-2-dragged-left'));
+  assertFlew(x0, left, -1, leftFor, 'a drag to the left flew the ship left');
+
+  // The finger off the stick lets go of its keys: the ship stays.
+  await gameWait(0.3);
+  const still = shipX(await shoot('touch-3-let-go'));
+  assert.ok(Math.abs(still - left) <= 2, `the ship stays once the finger is off (x ${left} to ${still})`);
+
+  await assertFramesKeptComing();
+  assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
+  await page.close();
+});
+
+// A server of its own that sends no isolation headers.
+function plainServe() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', pageDir],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/port (\d+)/);
+      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/brevandor.html` });
+    });
+    server.on('exit', (code) => reject(new Error(`http.server ended (${code})`)));
+  });
+}
+
+test('opened wrong, the page says what to do: a plain server, a file, no JavaScript', async () => {
+  const plain = await plainServe();
+  try {
+    const cases = [
+      ['a server without the headers', plain.url, true,
+        [/make play-web/, /Cross-Origin-Opener-Policy: same-origin/, /Cross-Origin-Embedder-Policy: require-corp/]],
+      ['a file', `file://${path.resolve(pageDir)}/brevandor.html`, true, [/from a file/, /make play-web/]],
+      ['JavaScript off', plain.url, false, [/JavaScript: allow it for this page and reload/]],
+    ];
+    for (const [what, where, js, says] of cases) {
+      const { page, errors, requested } = await watchedPage();
+      await page.setJavaScriptEnabled(js);
+      await page.goto(where);
+      await sleep(500);
+      const text = await page.evaluate(() => document.body.innerText);
+      for (const want of says) assert.match(text, want, `${what}: the page says so`);
+      assert.doesNotMatch(text, /Loading|Downloading/, `${what}: no loading for ever`);
+      const shown = await page.evaluate(() => document.getElementById('screen').offsetHeight);
+      assert.equal(shown, 0, `${what}: no blank canvas`);
+      assert.ok(!requested.some((u) => /brevandor\.(js|wasm|data)$/.test(u)), `${what}: the game is not loaded`);
+      assert.deepEqual(errors, [], `${what}: no errors`);
+      await page.screenshot({ path: path.join(framesDir, `wrong-${what.replace(/ /g, '-')}.png`) });
+      await page.close();
+    }
+  } finally {
+    plain.server.kill();
+  }
 });
