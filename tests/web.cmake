@@ -18,9 +18,12 @@ set(QUB_NODE_RUN ${QUB_NODE} --no-experimental-fetch)
 
 add_library(qub_testsupport STATIC
     support/fakeclock.cpp support/glrecording.cpp support/logcapture.cpp
-    support/tickerdrain.cpp)
+    support/tickerdrain.cpp
+    support/rendererscenarios.cpp support/vertexscenarios.cpp support/drawscenarios.cpp)
 target_include_directories(qub_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(qub_testsupport PUBLIC qub gtest PRIVATE qub_warnings)
+target_compile_definitions(qub_testsupport PRIVATE
+    QUB_SOURCE_DIR="${PROJECT_SOURCE_DIR}/" QUB_BINARY_DIR="${PROJECT_BINARY_DIR}/")
 
 # What reads files of the host or runs processes (FIFOs, /proc, evdev,
 # fork, the codecs on test pictures, Lua scripts, data directories) stays

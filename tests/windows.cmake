@@ -22,9 +22,12 @@ set(QUB_WINE ${PROJECT_SOURCE_DIR}/scripts/with-wine)
 
 add_library(qub_testsupport STATIC
     support/fakeclock.cpp support/glcontext.cpp support/glrecording.cpp
-    support/logcapture.cpp support/tickerdrain.cpp)
+    support/logcapture.cpp support/tickerdrain.cpp
+    support/rendererscenarios.cpp support/vertexscenarios.cpp support/drawscenarios.cpp)
 target_include_directories(qub_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(qub_testsupport PUBLIC qub gtest PRIVATE qub_warnings)
+target_compile_definitions(qub_testsupport PRIVATE
+    QUB_SOURCE_DIR="${PROJECT_SOURCE_DIR}/" QUB_BINARY_DIR="${PROJECT_BINARY_DIR}/")
 
 # What reads POSIX files and processes (FIFOs, /proc, evdev, fork, the
 # libpng and SDL_image codecs) stays on Linux; so does the game's digest,

@@ -1,7 +1,8 @@
 // The render state cache against real GL: the defaults reach the driver
 // whatever state it started in, and what the cache holds is what GL holds.
 // The calls each state takes, and those it saves, are counted on the GL
-// recorder in tests/unit/renderer_test.cpp.
+// recorder in tests/unit/renderer_test.cpp; the cases of both staged alike
+// are in tests/support/rendererscenarios.h.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -10,6 +11,7 @@
 #include "glcontext.h"
 #include "gpu/renderer.h"
 #include "rendererdefaults.h"
+#include "rendererscenarios.h"
 
 using namespace qub;
 using qub::test::GlContext;
@@ -134,83 +136,72 @@ TEST_F(RendererTest, WhatTheCacheHoldsIsWhatGlHolds)
 
 TEST_F(RendererTest, BlendingOffKeepsBothCodes)
 {
-    Renderer &r = *g_renderer;
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One);
-    EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::Disabled);
-    EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::One);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    test::scenario::BlendingOffKeepsBothCodes{
+        .off = [] { EXPECT_FALSE(glIsEnabled(GL_BLEND)); },
+    }.Run();
 }
 
 TEST_F(RendererTest, OutOfRangeBlendCodesFallBackToOneZero)
 {
-    g_renderer->SetBlendFunc((BlendFunc)20, (BlendFunc)-3);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_ONE);
-    EXPECT_EQ(GetInt(GL_BLEND_DST_RGB), GL_ZERO);
-    g_renderer->SetBlendFunc(BlendFunc::DstColor, BlendFunc::OneMinusConstantAlpha);
-    EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_DST_COLOR);
-    EXPECT_EQ(GetInt(GL_BLEND_DST_RGB), GL_ONE_MINUS_CONSTANT_ALPHA);
+    test::scenario::OutOfRangeBlendCodesFallBackToOneZero{
+        .fallen_back =
+            [] {
+                EXPECT_TRUE(glIsEnabled(GL_BLEND));
+                EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_ONE);
+                EXPECT_EQ(GetInt(GL_BLEND_DST_RGB), GL_ZERO);
+            },
+        .set_again =
+            [] {
+                EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_DST_COLOR);
+                EXPECT_EQ(GetInt(GL_BLEND_DST_RGB), GL_ONE_MINUS_CONSTANT_ALPHA);
+            },
+    }.Run();
 }
 
 TEST_F(RendererTest, AlphaValueChangeAndUnknownCodes)
 {
-    Renderer &r = *g_renderer;
-    r.SetAlphaFunc(AlphaFunc::Greater, 0.25f);
-    r.SetAlphaFunc(AlphaFunc::Greater, 0.5f);
-    EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f);
-
-    // A code past the table switches the test on without a comparison: the
-    // reference value stays.
-    r.SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
-    r.SetAlphaFunc((AlphaFunc)9, 0.75f);
-    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
-    EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f);
+    test::scenario::AlphaValueChangeAndUnknownCodes{
+        .changed = [] { EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f); },
+        // A code past the table switches the test on without a comparison:
+        // the reference value stays.
+        .unknown =
+            [] {
+                EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+                EXPECT_FLOAT_EQ(GetFloat(GL_ALPHA_TEST_REF), 0.5f);
+            },
+    }.Run();
 }
 
 TEST_F(RendererTest, ContextRestoresWhatItChanged)
 {
-    Renderer &r = *g_renderer;
-    {
-        RenderContext rc;
-        rc.SetDepthFunc(DepthFunc::Always);
-        rc.SetDepthFunc(DepthFunc::Greater);
-        rc.SetBlendFunc(BlendFunc::One, BlendFunc::Zero);
-        rc.SetAlphaFunc(AlphaFunc::Greater, 0.5f);
-        rc.SetViewport(ibox2(0, 0, 320, 240));
-        EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_GREATER);
-        EXPECT_EQ(r.GetViewport().B, ivec2(320, 240));
-    }
-    EXPECT_EQ(r.GetDepthFunc(), DepthFunc::LessOrEqual);
-    EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_LEQUAL);
-    EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::SrcAlpha);
-    EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::OneMinusSrcAlpha);
-    EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
-    EXPECT_EQ(r.GetAlphaFunc(), AlphaFunc::Disabled);
-    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-    EXPECT_EQ(r.GetViewport().B, ivec2(640, 480));
+    test::scenario::ContextRestoresWhatItChanged{
+        .changed = [] { EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_GREATER); },
+        .restored =
+            [] {
+                EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_LEQUAL);
+                EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+                EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+            },
+    }.Run();
 }
 
 TEST_F(RendererTest, ScissorStartsOffAndIsRestored)
 {
-    Renderer &r = *g_renderer;
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    r.SetScissor(ibox2(5, 5, 5, 9)); // empty: off, as it is
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    {
-        RenderContext rc;
-        rc.SetScissor(ibox2(10, 20, 110, 70));
-        rc.SetScissor(ibox2(10, 20, 110, 70));
-        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-        GLint box[4] = {};
-        glGetIntegerv(GL_SCISSOR_BOX, box);
-        EXPECT_EQ(box[0], 10);
-        EXPECT_EQ(box[1], 20);
-        EXPECT_EQ(box[2], 100);
-        EXPECT_EQ(box[3], 50);
-        rc.SetScissor(ibox2(0, 0, 640, 480));
-        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-    }
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    test::scenario::ScissorStartsOffAndIsRestored{
+        .off = [] { EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)); },
+        .on =
+            [] {
+                EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+                GLint box[4] = {};
+                glGetIntegerv(GL_SCISSOR_BOX, box);
+                EXPECT_EQ(box[0], 10);
+                EXPECT_EQ(box[1], 20);
+                EXPECT_EQ(box[2], 100);
+                EXPECT_EQ(box[3], 50);
+            },
+        .widened = [] { EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)); },
+        .restored = [] { EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)); },
+    }.Run();
 }
 
 TEST_F(RendererTest, NestedContextsUnwindInReverseOrder)

@@ -3,13 +3,14 @@
 // tiles surviving culling, the camera stack, lines and drawing after
 // quitting began look like. Frames are saved under <build>/test-frames/ for
 // a person to look at. The draw calls these make, and those they don't, are
-// counted on the GL recorder in tests/unit/scenebatch_test.cpp.
+// counted on the GL recorder in tests/unit/scenebatch_test.cpp; the cases of
+// both staged alike are in tests/support/drawscenarios.h.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "logcapture.h"
+#include "drawscenarios.h"
 #include "printers.h"
 #include "scenetesting.h"
 
@@ -71,25 +72,24 @@ protected:
 
 TEST_F(SceneDrawTest, EachRunOfOneTileSetIsOneDrawCallInListOrder)
 {
-    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
-    s->Add(m_sheet, kRedTile, vec3(-40, 0, 0));
-    s->Add(m_sheet, kGreenTile, vec3(-20, 0, 0));
-    s->Add(m_blue, 0, vec3(0, 0, 0));
-    // Over the blue one at the same depth: drawn later, so it shows.
-    s->Add(m_sheet, kGreenTile, vec3(0, 0, 0));
-    Frame();
-
-    FrameCapture f = test::CaptureFrame("scene-batches");
-    EXPECT_TRUE(Near(At(f, Centre(-40, 0)), kRed)) << At(f, Centre(-40, 0));
-    EXPECT_TRUE(Near(At(f, Centre(-20, 0)), kGreen)) << At(f, Centre(-20, 0));
-    EXPECT_TRUE(Near(At(f, Centre(0, 0)), kGreen)) << At(f, Centre(0, 0));
-    // A 16-unit tile is 32 pixels: its last column and row are in, the
-    // next ones out.
-    ivec2 tl = PixelOf(-40, 16);
-    EXPECT_TRUE(Near(At(f, tl), kRed));
-    EXPECT_TRUE(Near(At(f, tl + ivec2(31, 31)), kRed));
-    EXPECT_TRUE(Near(At(f, tl + ivec2(-1, 0)), kBlack));
-    EXPECT_TRUE(Near(At(f, tl + ivec2(0, 32)), kBlack));
+    test::scenario::EachRunOfOneTileSetIsOneDrawCallInListOrder{
+        .sheet = m_sheet,
+        .blue = m_blue,
+        .drawn =
+            [] {
+                FrameCapture f = test::CaptureFrame("scene-batches");
+                EXPECT_TRUE(Near(At(f, Centre(-40, 0)), kRed)) << At(f, Centre(-40, 0));
+                EXPECT_TRUE(Near(At(f, Centre(-20, 0)), kGreen)) << At(f, Centre(-20, 0));
+                EXPECT_TRUE(Near(At(f, Centre(0, 0)), kGreen)) << At(f, Centre(0, 0));
+                // A 16-unit tile is 32 pixels: its last column and row are in,
+                // the next ones out.
+                ivec2 tl = PixelOf(-40, 16);
+                EXPECT_TRUE(Near(At(f, tl), kRed));
+                EXPECT_TRUE(Near(At(f, tl + ivec2(31, 31)), kRed));
+                EXPECT_TRUE(Near(At(f, tl + ivec2(-1, 0)), kBlack));
+                EXPECT_TRUE(Near(At(f, tl + ivec2(0, 32)), kBlack));
+            },
+    }.Run();
 }
 
 TEST_F(SceneDrawTest, TilesOfATileSetNotYetUploadedCollapseToNothing)
@@ -214,59 +214,40 @@ TEST_F(SceneDrawTest, TheCameraOnTopOfTheStackDrawsEverything)
 
 TEST_F(SceneDrawTest, LinesAreDrawnInOneCallAndThenForgotten)
 {
-    Frame();
-    g_scene->AddLine(vec3(-100, 0.25f, 0), vec3(100, 0.25f, 0), vec4(1, 0, 0, 1));
-    g_scene->AddLine(vec3(-50.25f, -100, 0), vec3(-50.25f, 100, 0), vec4(0, 1, 0, 1));
-    Ticker::RunDrawTick();
-    EXPECT_EQ(g_scene->GetLines().Count(), 0);
-
-    FrameCapture f = test::CaptureFrame("scene-lines");
-    auto red_near = [&](int x, int y) {
-        return Near(At(f, ivec2(x, y)), kRed) || Near(At(f, ivec2(x, y + 1)), kRed) ||
-               Near(At(f, ivec2(x, y - 1)), kRed);
-    };
-    EXPECT_TRUE(red_near(PixelOf(60, 0).x, 239));
-    EXPECT_TRUE(red_near(PixelOf(-60, 0).x, 239));
-    EXPECT_FALSE(red_near(PixelOf(110, 0).x, 239));
-    ivec2 g = PixelOf(-50.25f, 50);
-    EXPECT_TRUE(Near(At(f, g), kGreen) || Near(At(f, g + ivec2(1, 0)), kGreen) ||
-                Near(At(f, g - ivec2(1, 0)), kGreen));
-
-    // Forgotten: the next frame shows none of them.
-    Ticker::RunDrawTick();
-    FrameCapture next = FrameCapture::Read(test::GlContext::Size());
-    for (int y = 238; y <= 240; ++y)
-        EXPECT_TRUE(Near(At(next, ivec2(PixelOf(60, 0).x, y)), kBlack)) << y;
+    test::scenario::LinesAreDrawnInOneCallAndThenForgotten{
+        .drawn =
+            [] {
+                FrameCapture f = test::CaptureFrame("scene-lines");
+                auto red_near = [&](int x, int y) {
+                    return Near(At(f, ivec2(x, y)), kRed) || Near(At(f, ivec2(x, y + 1)), kRed) ||
+                           Near(At(f, ivec2(x, y - 1)), kRed);
+                };
+                EXPECT_TRUE(red_near(PixelOf(60, 0).x, 239));
+                EXPECT_TRUE(red_near(PixelOf(-60, 0).x, 239));
+                EXPECT_FALSE(red_near(PixelOf(110, 0).x, 239));
+                ivec2 g = PixelOf(-50.25f, 50);
+                EXPECT_TRUE(Near(At(f, g), kGreen) || Near(At(f, g + ivec2(1, 0)), kGreen) ||
+                            Near(At(f, g - ivec2(1, 0)), kGreen));
+            },
+        // Forgotten: the next frame shows none of them.
+        .next =
+            [] {
+                FrameCapture next = FrameCapture::Read(test::GlContext::Size());
+                for (int y = 238; y <= 240; ++y)
+                    EXPECT_TRUE(Near(At(next, ivec2(PixelOf(60, 0).x, y)), kBlack)) << y;
+            },
+    }.Run();
 }
 
 TEST_F(SceneDrawTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
 {
-    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
-    s->Add(m_sheet, kRedTile, vec3(0, 0, 0));
-    Ticker::Ref(s);
-    Frame();
-
-    test::LogCapture log;
-    Ticker::Shutdown();
-    EXPECT_EQ(g_scene->GetDefaultCamera(), nullptr);
-    EXPECT_EQ(g_scene->GetCamera(), m_camera);
-    Frame();
-    EXPECT_TRUE(Near(At(FrameCapture::Read(test::GlContext::Size()), Centre(0, 0)), kRed));
-
-    // The game pops its camera when it goes; with none left nothing is drawn
-    // through a camera that may be dying.
-    g_scene->PopCamera(m_camera);
-    m_camera = nullptr;
-    Frame();
-    EXPECT_TRUE(Near(At(FrameCapture::Read(test::GlContext::Size()), Centre(0, 0)), kBlack));
-
-    // Everything dies without a poke: the scene's own camera went with the
-    // others.
-    Ticker::Unref(s);
-    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-        Frame();
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+    auto centre = [] { return At(FrameCapture::Read(test::GlContext::Size()), Centre(0, 0)); };
+    test::scenario::AfterQuittingBeganOnlyCamerasStillOnTheStackDraw{
+        .sheet = m_sheet,
+        .camera = &m_camera,
+        .drawn = [&] { EXPECT_TRUE(Near(centre(), kRed)); },
+        .camera_gone = [&] { EXPECT_TRUE(Near(centre(), kBlack)); },
+    }.Run();
 }
 
 } // namespace

@@ -2,14 +2,14 @@
 // texture, with and without the power-of-two copy), BlitTile's geometry
 // once ready, binding, and the texture of a dying tile set going back in
 // the next draw pass. The calls of the upload and of the release are
-// counted on the GL recorder in tests/unit/tileset_test.cpp.
+// counted on the GL recorder in tests/unit/tileset_test.cpp; both are staged
+// for the two in tests/support/drawscenarios.h.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "gpu/gpurelease.h"
-#include "image/image.h"
+#include "drawscenarios.h"
 #include "logcapture.h"
 #include "printers.h"
 #include "scenetesting.h"
@@ -49,37 +49,20 @@ protected:
 
 TEST_F(TileSetTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
 {
-    // 3 x 2, so the texture is 4 x 2 and the rows are copied.
-    m_data.Write("tileset-npot.png", test::Picture(3, 2, {{0, 0, 1, 1, 255, 0, 0, 255}, {1, 0, 2, 1, 0, 255, 0, 128},
-                                                 {0, 1, 3, 1, 0, 0, 255, 255}}));
-    Image *image = Image::Create("tileset-npot.png");
-    int uses = image->RefCount();
-    TileSet *ts = new TileSet("tileset-npot.png");
-    ts->AddTile(ibox2(0, 0, 3, 2));
-
-    Upload();
-    ASSERT_TRUE(ts->IsReady());
-    EXPECT_EQ(image->RefCount(), uses);
-    Texture const *t = ts->GetTexture();
-    EXPECT_EQ(t->GetSize(), ivec2(4, 2));
-    EXPECT_EQ(t->GetFormat(), PixelFormat::Rgba8);
-    GLint filter = 0;
-    glBindTexture(GL_TEXTURE_2D, t->GetName());
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
-    EXPECT_EQ(filter, GL_NEAREST);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-    EXPECT_EQ(filter, GL_NEAREST);
-
-    // The image in the top left, in its own byte order; the column beyond
-    // it transparent black.
-    std::vector<uint8_t> want = {255, 0, 0, 255, 0, 255, 0, 128, 0, 255, 0, 128, 0, 0, 0, 0,
-                                 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0};
-    EXPECT_EQ(Texels(t), want);
-
-    // Once only: the next frame leaves the texture as it is.
-    Upload();
-    EXPECT_EQ(ts->GetTexture(), t);
-    EXPECT_EQ(Texels(t), want);
+    test::scenario::TheFirstDrawTickUploadsOnceAndGivesTheImageBack{
+        .write = [&](std::string const &name, test::Bytes const &png) { m_data.Write(name, png); },
+        .uploaded =
+            [](Texture const *t, std::vector<uint8_t> const &texels) {
+                GLint filter = 0;
+                glBindTexture(GL_TEXTURE_2D, t->GetName());
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+                EXPECT_EQ(filter, GL_NEAREST);
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+                EXPECT_EQ(filter, GL_NEAREST);
+                EXPECT_EQ(Texels(t), texels);
+            },
+        .again = [](Texture const *t, std::vector<uint8_t> const &texels) { EXPECT_EQ(Texels(t), texels); },
+    }.Run();
 }
 
 TEST_F(TileSetTest, PowerOfTwoImagesArriveWhole)
@@ -221,21 +204,12 @@ TEST_F(TileSetTest, BindEnablesTexturingWithTheTileSetsTexture)
 
 TEST_F(TileSetTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
 {
-    m_data.Write("tileset-dies.png", test::Picture(8, 8, {}));
-    TileSet *ts = new TileSet("tileset-dies.png");
-    Upload();
-    GLuint name = ts->GetTexture()->GetName();
-    ASSERT_TRUE(glIsTexture(name));
-
-    Ticker::Shutdown();
-    Ticker::RunGameTick(); // scheduled
-    Ticker::RunGameTick(); // deleted, on the "game thread"
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(GpuRelease::PendingCount(), 1);
-    EXPECT_TRUE(glIsTexture(name));
-
-    Ticker::RunDrawTick();
-    EXPECT_FALSE(glIsTexture(name));
+    test::scenario::ADyingTileSetsTextureGoesInTheNextDrawPass{
+        .write = [&](std::string const &name, test::Bytes const &png) { m_data.Write(name, png); },
+        .made = [](GLuint name) { ASSERT_TRUE(glIsTexture(name)); },
+        .dead = [](GLuint name) { EXPECT_TRUE(glIsTexture(name)); },
+        .deleted = [](GLuint name) { EXPECT_FALSE(glIsTexture(name)); },
+    }.Run();
 }
 
 } // namespace

@@ -2,23 +2,22 @@
 // state SetStream leaves, drawing (quads both ways), and buffers that die on
 // the game thread.
 // The calls each of these makes are checked on the GL recorder in
-// tests/unit/vertexbuffer_test.cpp.
+// tests/unit/vertexbuffer_test.cpp; the cases of both staged alike are in
+// tests/support/vertexscenarios.h.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "entity.h"
 #include "frames.h"
 #include "glcontext.h"
-#include "gpu/gpurelease.h"
 #include "gpu/quadindices.h"
 #include "gpu/shader.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
-#include "holdsbuffer.h"
 #include "logcapture.h"
 #include "ticker.h"
 #include "tickerdrain.h"
+#include "vertexscenarios.h"
 
 using namespace qub;
 
@@ -47,53 +46,49 @@ uintptr_t AttribOffset(GLuint loc)
 
 TEST_F(VertexBufferTest, UnlockUploadsTheMemoryCopy)
 {
-    VertexBuffer vb(16);
-    uint8_t *mem = vb.Lock();
-    ASSERT_NE(mem, nullptr);
-    for (int i = 0; i < 16; ++i)
-        mem[i] = (uint8_t)(i * 3);
-    vb.Unlock();
-
-    uint8_t back[16] = {};
-    glBindBuffer(GL_ARRAY_BUFFER, vb.GetVbo());
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 16, back);
-    EXPECT_EQ(0, memcmp(back, mem, 16));
-    GLint usage = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
-    EXPECT_EQ(usage, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    test::scenario::UnlockUploadsTheMemoryCopy{
+        .uploaded =
+            [](VertexBuffer const &vb, uint8_t const *mem) {
+                uint8_t back[16] = {};
+                glBindBuffer(GL_ARRAY_BUFFER, vb.GetVbo());
+                glGetBufferSubData(GL_ARRAY_BUFFER, 0, 16, back);
+                EXPECT_EQ(0, memcmp(back, mem, 16));
+                GLint usage = 0;
+                glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+                EXPECT_EQ(usage, GL_STATIC_DRAW);
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+            },
+    }.Run();
 }
 
 TEST_F(VertexBufferTest, InterleavedStreamSharesOneStrideAndTheLastLocation)
 {
-    VertexDeclaration lines(VertexStream{{VertexType::Vec3, VertexUsage::Position},
-                                         {VertexType::Vec4, VertexUsage::Color}});
-    VertexBuffer vb(28 * 2);
-    vb.Unlock();
-    GLuint const pos = 3, col = 5;
-    lines.SetStream(&vb, ShaderAttrib(VertexUsage::Position, 0, pos), ShaderAttrib(VertexUsage::Color, 0, col));
-
-    EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
-    EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 28);
-    EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_SIZE), 3);
-    EXPECT_EQ(AttribOffset(pos), 0u);
-    EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 28);
-    EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4);
-    EXPECT_EQ(AttribOffset(col), 12u);
-    EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), (GLint)vb.GetVbo());
-    // The buffer stays bound.
-    GLint bound = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, (GLint)vb.GetVbo());
-
-    // Both elements of the stream carry the colour's location...
-    EXPECT_EQ(lines.GetElement(0).m_reg, (int)col);
-    EXPECT_EQ(lines.GetElement(1).m_reg, (int)col);
-    // ...so Unbind disables that one location.
-    lines.Unbind();
-    EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);
+    using Scenario = test::scenario::InterleavedStreamSharesOneStrideAndTheLastLocation;
+    GLuint const pos = Scenario::kPosition, col = Scenario::kColor;
+    Scenario{
+        .set =
+            [&](VertexBuffer const &vb) {
+                EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
+                EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 28);
+                EXPECT_EQ(AttribInt(pos, GL_VERTEX_ATTRIB_ARRAY_SIZE), 3);
+                EXPECT_EQ(AttribOffset(pos), 0u);
+                EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_STRIDE), 28);
+                EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4);
+                EXPECT_EQ(AttribOffset(col), 12u);
+                EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), (GLint)vb.GetVbo());
+                // The buffer stays bound.
+                GLint bound = 0;
+                glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+                EXPECT_EQ(bound, (GLint)vb.GetVbo());
+            },
+        .unbound =
+            [&] {
+                EXPECT_EQ(AttribInt(col, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
+                GLint bound = 0;
+                glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+                EXPECT_EQ(bound, 0);
+            },
+    }.Run();
 }
 
 TEST_F(VertexBufferTest, SeparateStreamsEachGetTheirOwnBuffer)
@@ -117,37 +112,32 @@ TEST_F(VertexBufferTest, SeparateStreamsEachGetTheirOwnBuffer)
 
 TEST_F(VertexBufferTest, ComponentTypesPickTheirPointerCall)
 {
-    VertexDeclaration decl(VertexStream{{VertexType::U8Vec4, VertexUsage::Color},
-                                        {VertexType::I16Vec2, VertexUsage::TexCoord},
-                                        {VertexType::Vec2, VertexUsage::Position}});
-    VertexBuffer vb(16 * 3);
-    vb.Unlock();
-    decl.SetStream(&vb, ShaderAttrib(VertexUsage::Color, 0, 1), ShaderAttrib(VertexUsage::TexCoord, 0, 2),
-                   ShaderAttrib(VertexUsage::Position, 0, 3),
-                   // No location: found, but nothing pointed or enabled.
-                   ShaderAttrib(VertexUsage::Position, 0, (uint32_t)-1));
-
-    EXPECT_EQ(AttribInt(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_TRUE);
-    EXPECT_EQ(AttribInt(1, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
-    EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_SHORT);
-    EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
-    EXPECT_EQ(AttribOffset(2), 4u);
-    EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
-    EXPECT_EQ(AttribOffset(3), 8u);
-    for (GLuint loc : {1u, 2u, 3u})
-        EXPECT_EQ(AttribInt(loc, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << loc;
-    // The integer entry point exists from GL 3.0 on; a 2.1 driver gets the
-    // float one.
-    if (glVertexAttribIPointer)
-    {
-        EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_INTEGER), GL_TRUE);
-    }
-    // The last attribute set the stream's regs to "none": Unbind leaves the
-    // arrays enabled.
-    decl.Unbind();
-    EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
-    for (GLuint loc : {1u, 2u, 3u})
-        glDisableVertexAttribArray(loc);
+    test::scenario::ComponentTypesPickTheirPointerCall{
+        .set =
+            [](VertexBuffer const &, bool integer) {
+                EXPECT_EQ(AttribInt(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_TRUE);
+                EXPECT_EQ(AttribInt(1, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
+                EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_SHORT);
+                EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
+                EXPECT_EQ(AttribOffset(2), 4u);
+                EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), GL_FALSE);
+                EXPECT_EQ(AttribOffset(3), 8u);
+                for (GLuint loc : {1u, 2u, 3u})
+                    EXPECT_EQ(AttribInt(loc, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << loc;
+                EXPECT_EQ(integer, glVertexAttribIPointer != nullptr);
+                if (integer)
+                {
+                    EXPECT_EQ(AttribInt(2, GL_VERTEX_ATTRIB_ARRAY_INTEGER), GL_TRUE);
+                }
+            },
+        // Unbind leaves the arrays enabled.
+        .unbound =
+            [] {
+                EXPECT_EQ(AttribInt(3, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE);
+                for (GLuint loc : {1u, 2u, 3u})
+                    glDisableVertexAttribArray(loc);
+            },
+    }.Run();
 }
 
 char const *const kFlat =
@@ -231,31 +221,18 @@ TEST_F(VertexBufferTest, QuadsDrawTheSamePixelsAsGlQuadsAndFromIndices)
 
 TEST_F(VertexBufferTest, BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass)
 {
-    test::HoldsBuffer *holder = new test::HoldsBuffer();
-    GLuint vbo = holder->m_buffer->GetVbo();
-    ASSERT_TRUE(glIsBuffer(vbo));
-    Ticker::RunGameTick(); // inserted
-
-    Ticker::Shutdown();
-    Ticker::RunGameTick(); // scheduled
-    Ticker::RunGameTick(); // deleted, on the "game thread"
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(GpuRelease::PendingCount(), 1);
-    EXPECT_TRUE(glIsBuffer(vbo));
-
-    Ticker::RunDrawTick();
-    EXPECT_EQ(GpuRelease::PendingCount(), 0);
-    EXPECT_FALSE(glIsBuffer(vbo));
+    test::scenario::BufferDyingOnTheGameThreadIsFreedInTheNextDrawPass{
+        .made = [](GLuint vbo) { ASSERT_TRUE(glIsBuffer(vbo)); },
+        .dead = [](GLuint vbo) { EXPECT_TRUE(glIsBuffer(vbo)); },
+        .freed = [](GLuint vbo) { EXPECT_FALSE(glIsBuffer(vbo)); },
+    }.Run();
 }
 
 TEST_F(VertexBufferTest, BufferDyingOnTheMainThreadIsFreedAtOnce)
 {
-    VertexBuffer *vb = new VertexBuffer(8);
-    vb->Unlock();
-    GLuint vbo = vb->GetVbo();
-    delete vb;
-    EXPECT_EQ(GpuRelease::PendingCount(), 0);
-    EXPECT_FALSE(glIsBuffer(vbo));
+    test::scenario::BufferDyingOnTheMainThreadIsFreedAtOnce{
+        .freed = [](GLuint vbo) { EXPECT_FALSE(glIsBuffer(vbo)); },
+    }.Run();
 }
 
 } // namespace

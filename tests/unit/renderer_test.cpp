@@ -1,7 +1,8 @@
 // The render state cache on the GL recorder: the defaults each take their
 // calls once, in order, and a setter called with the value in force issues
 // no GL call at all. What reaches a real driver is in
-// tests/gl/renderer_test.cpp.
+// tests/gl/renderer_test.cpp; the cases of both staged alike are in
+// tests/support/rendererscenarios.h.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "gpu/renderer.h"
 #include "printers.h"
 #include "rendererdefaults.h"
+#include "rendererscenarios.h"
 
 using namespace qub;
 using qub::test::CallsAre;
@@ -112,69 +114,32 @@ TEST_F(RendererTest, UnchangedValuesIssueNothing)
 
 TEST_F(RendererTest, BlendingOffKeepsBothCodes)
 {
-    Renderer &r = *g_renderer;
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One);
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
-    EXPECT_EQ(Gl::TotalCount(), 1);
-    EXPECT_TRUE(CallsAre({{Gl::Disable, {GL_BLEND}}}));
-    EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::Disabled);
-    EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::One);
-
-    Gl::ResetCounts();
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::One);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    r.SetBlendFunc(BlendFunc::Disabled, BlendFunc::Zero);
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
-    EXPECT_EQ(Gl::TotalCount(), 1);
+    test::scenario::BlendingOffKeepsBothCodes{
+        .off = [] { EXPECT_TRUE(CallsAre({{Gl::Disable, {GL_BLEND}}})); },
+    }.Run();
 }
 
 TEST_F(RendererTest, OutOfRangeBlendCodesFallBackToOneZero)
 {
-    Gl::Recorder::ClearCalls();
-    g_renderer->SetBlendFunc((BlendFunc)20, (BlendFunc)-3);
-    g_renderer->SetBlendFunc(BlendFunc::DstColor, BlendFunc::OneMinusConstantAlpha);
-    EXPECT_TRUE(CallsAre({
-        {Gl::Enable, {GL_BLEND}},
-        {Gl::BlendFunc, {GL_ONE, GL_ZERO}},
-        {Gl::Enable, {GL_BLEND}},
-        {Gl::BlendFunc, {GL_DST_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA}},
-    }));
+    test::scenario::OutOfRangeBlendCodesFallBackToOneZero{
+        .set_again =
+            [] {
+                EXPECT_TRUE(CallsAre({
+                    {Gl::Enable, {GL_BLEND}},
+                    {Gl::BlendFunc, {GL_ONE, GL_ZERO}},
+                    {Gl::Enable, {GL_BLEND}},
+                    {Gl::BlendFunc, {GL_DST_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA}},
+                }));
+            },
+    }.Run();
 }
 
 TEST_F(RendererTest, AlphaValueChangeAndUnknownCodes)
 {
-    Renderer &r = *g_renderer;
-    r.SetAlphaFunc(AlphaFunc::Greater, 0.25f);
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    r.SetAlphaFunc(AlphaFunc::Greater, 0.5f);
-    EXPECT_EQ(Gl::Count(Gl::AlphaFunc), 1);
-    EXPECT_TRUE(CallsAre({{Gl::AlphaFunc, {GL_GREATER, 0.5}}, {Gl::Enable, {GL_ALPHA_TEST}}}));
-
-    // A code past the table switches the test on without a comparison.
-    r.SetAlphaFunc(AlphaFunc::Disabled, 0.0f);
-    Gl::ResetCounts();
-    r.SetAlphaFunc((AlphaFunc)9, 0.75f);
-    EXPECT_EQ(Gl::Count(Gl::AlphaFunc), 0);
-    EXPECT_EQ(Gl::Count(Gl::Enable), 1);
-
-    // Likewise for the depth test.
-    Gl::ResetCounts();
-    r.SetDepthFunc((DepthFunc)12);
-    EXPECT_EQ(Gl::Count(Gl::DepthFunc), 0);
-    EXPECT_EQ(Gl::Count(Gl::Enable), 1);
-
-    // Unknown cull and polygon modes are stored, not sent.
-    Gl::ResetCounts();
-    r.SetCullMode((CullMode)3);
-    r.SetPolygonMode((PolygonMode)5);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    EXPECT_EQ((int)r.GetCullMode(), 3);
-    EXPECT_EQ((int)r.GetPolygonMode(), 5);
-    r.SetCullMode(CullMode::Clockwise);
-    EXPECT_EQ(Gl::Count(Gl::FrontFace), 1);
+    test::scenario::AlphaValueChangeAndUnknownCodes{
+        .changed =
+            [] { EXPECT_TRUE(CallsAre({{Gl::AlphaFunc, {GL_GREATER, 0.5}}, {Gl::Enable, {GL_ALPHA_TEST}}})); },
+    }.Run();
 }
 
 TEST_F(RendererTest, NanClearColourIsSentEveryTime)
@@ -188,69 +153,27 @@ TEST_F(RendererTest, NanClearColourIsSentEveryTime)
 
 TEST_F(RendererTest, ContextRestoresWhatItChanged)
 {
-    Renderer &r = *g_renderer;
-    {
-        Gl::ResetCounts();
-        RenderContext nothing;
-    }
-    EXPECT_EQ(Gl::TotalCount(), 0);
-
-    {
-        RenderContext rc;
-        rc.SetDepthFunc(DepthFunc::Always);
-        rc.SetDepthFunc(DepthFunc::Greater);
-        rc.SetBlendFunc(BlendFunc::One, BlendFunc::Zero);
-        rc.SetAlphaFunc(AlphaFunc::Greater, 0.5f);
-        rc.SetViewport(ibox2(0, 0, 320, 240));
-        EXPECT_EQ(r.GetDepthFunc(), DepthFunc::Greater);
-        EXPECT_EQ(r.GetViewport().B, ivec2(320, 240));
-        Gl::Recorder::ClearCalls();
-    }
-    EXPECT_EQ(r.GetDepthFunc(), DepthFunc::LessOrEqual);
-    EXPECT_EQ(r.GetBlendFuncSrc(), BlendFunc::SrcAlpha);
-    EXPECT_EQ(r.GetBlendFuncDst(), BlendFunc::OneMinusSrcAlpha);
-    EXPECT_EQ(r.GetAlphaFunc(), AlphaFunc::Disabled);
-    EXPECT_EQ(r.GetViewport().B, ivec2(640, 480));
-    // Restored in the order of the state block.
-    EXPECT_TRUE(CallsAre({
-        {Gl::Viewport, {0, 0, 640, 480}},
-        {Gl::Disable, {GL_ALPHA_TEST}},
-        {Gl::Enable, {GL_BLEND}},
-        {Gl::BlendFunc, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
-        {Gl::DepthFunc, {GL_LEQUAL}},
-        {Gl::Enable, {GL_DEPTH_TEST}},
-    }));
-
-    // A context whose change was undone by hand restores through the cache:
-    // nothing left to send.
-    {
-        RenderContext rc;
-        rc.SetCullMode(CullMode::None);
-        r.SetCullMode(CullMode::Clockwise);
-        Gl::ResetCounts();
-    }
-    EXPECT_EQ(Gl::TotalCount(), 0);
+    test::scenario::ContextRestoresWhatItChanged{
+        .restored =
+            [] {
+                // Restored in the order of the state block.
+                EXPECT_TRUE(CallsAre({
+                    {Gl::Viewport, {0, 0, 640, 480}},
+                    {Gl::Disable, {GL_ALPHA_TEST}},
+                    {Gl::Enable, {GL_BLEND}},
+                    {Gl::BlendFunc, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+                    {Gl::DepthFunc, {GL_LEQUAL}},
+                    {Gl::Enable, {GL_DEPTH_TEST}},
+                }));
+            },
+    }.Run();
 }
 
 TEST_F(RendererTest, ScissorStartsOffAndIsRestored)
 {
-    Renderer &r = *g_renderer;
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    r.SetScissor(ibox2(5, 5, 5, 9)); // empty: off, as it is
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    {
-        RenderContext rc;
-        rc.SetScissor(ibox2(10, 20, 110, 70));
-        rc.SetScissor(ibox2(10, 20, 110, 70));
-        EXPECT_EQ(Gl::Count(Gl::Enable), 1);
-        EXPECT_EQ(Gl::Count(Gl::Scissor), 1);
-        EXPECT_TRUE(CallsAre({{Gl::Enable, {GL_SCISSOR_TEST}}, {Gl::Scissor, {10, 20, 100, 50}}}));
-        rc.SetScissor(ibox2(0, 0, 640, 480));
-        EXPECT_EQ(Gl::Count(Gl::Enable), 1) << "already on";
-    }
-    EXPECT_EQ(Gl::Count(Gl::Disable), 1);
-    EXPECT_EQ(r.GetScissor().B, ivec2(0, 0));
+    test::scenario::ScissorStartsOffAndIsRestored{
+        .on = [] { EXPECT_TRUE(CallsAre({{Gl::Enable, {GL_SCISSOR_TEST}}, {Gl::Scissor, {10, 20, 100, 50}}})); },
+    }.Run();
 }
 
 } // namespace

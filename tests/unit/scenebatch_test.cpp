@@ -1,15 +1,16 @@
 // The scene's batches on the GL recorder, through the game's camera: one
 // draw call per run of one tile set, in list order; layers across draw
 // groups; flushes with nothing queued; lines; drawing after quitting
-// began. What the batches look like is in tests/gl/scene_test.cpp.
+// began. What the batches look like is in tests/gl/scene_test.cpp; the cases
+// of both staged alike are in tests/support/drawscenarios.h.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "drawscenarios.h"
 #include "glrecording.h"
 #include "gpu/glfeatures.h"
-#include "logcapture.h"
 #include "printers.h"
 #include "scenesupport.h"
 #include "texture.h"
@@ -68,36 +69,19 @@ protected:
 
 TEST_F(SceneBatchTest, EachRunOfOneTileSetIsOneDrawCallInListOrder)
 {
-    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
-    s->Add(m_sheet, kRedTile, vec3(-40, 0, 0));
-    s->Add(m_sheet, kGreenTile, vec3(-20, 0, 0));
-    s->Add(m_blue, 0, vec3(0, 0, 0));
-    s->Add(m_sheet, kGreenTile, vec3(0, 0, 0));
-    Frame(); // uploads, then draws
-    Gl::Recorder::ClearCalls();
-    Frame();
-
-    test::GroupLog const &log = test::GroupLog::Get();
-    EXPECT_EQ(log.m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 4u);
-    EXPECT_EQ(log.m_draws[Entity::DRAWGROUP_DEFAULT], 3);
-    int draws = 0;
-    for (int n : log.m_draws)
-        draws += n;
-    EXPECT_EQ(draws, 3);
-    // Two tiles of the sheet, one blue, one of the sheet again: six
-    // vertices a tile, each batch with its own texture.
-    EXPECT_EQ(DrawnVertices(), (std::vector<int>{12, 6, 6}));
-    GLuint sheet = m_sheet->GetTexture()->GetName(), blue = m_blue->GetTexture()->GetName();
-    EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)sheet, (int)blue, (int)sheet}));
-
-    // One tile set throughout: one call for all of it.
-    s->Clear();
-    for (int i = 0; i < 100; ++i)
-        s->Add(m_sheet, i % 2, vec3(-150.0f + 3 * (float)i, -50, 0));
-    Gl::Recorder::ClearCalls();
-    Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
-    EXPECT_EQ(DrawnVertices(), std::vector<int>{600});
+    test::scenario::EachRunOfOneTileSetIsOneDrawCallInListOrder{
+        .sheet = m_sheet,
+        .blue = m_blue,
+        // Two tiles of the sheet, one blue, one of the sheet again: six
+        // vertices a tile, each batch with its own texture.
+        .drawn =
+            [&] {
+                EXPECT_EQ(DrawnVertices(), (std::vector<int>{12, 6, 6}));
+                GLuint sheet = m_sheet->GetTexture()->GetName(), blue = m_blue->GetTexture()->GetName();
+                EXPECT_EQ(BoundTextures(), (std::vector<int>{(int)sheet, (int)blue, (int)sheet}));
+            },
+        .one_run = [] { EXPECT_EQ(DrawnVertices(), std::vector<int>{600}); },
+    }.Run();
 }
 
 TEST_F(SceneBatchTest, ABatchSetsItsStateOnceAndPutsItBack)
@@ -176,63 +160,26 @@ TEST_F(SceneBatchTest, EachDrawGroupIsALayerDrawnAfterTheOnesBefore)
 
 TEST_F(SceneBatchTest, LinesAreDrawnInOneCallAndThenForgotten)
 {
-    Frame();
-    g_scene->AddLine(vec3(-100, 0.25f, 0), vec3(100, 0.25f, 0), vec4(1, 0, 0, 1));
-    g_scene->AddLine(vec3(-50.25f, -100, 0), vec3(-50.25f, 100, 0), vec4(0, 1, 0, 1));
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    Ticker::RunDrawTick();
-    // Queued before the pass, drawn with the first group.
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_BEFORE], 1);
-    EXPECT_EQ(g_scene->GetLines().Count(), 0);
-    // The line buffer goes at once.
-    EXPECT_EQ(Gl::Count(Gl::GenBuffers), Gl::Count(Gl::DeleteBuffers));
-    std::vector<Gl::RecordedCall> made = test::RecordedCalls(Gl::GenBuffers);
-    std::vector<Gl::RecordedCall> gone = test::RecordedCalls(Gl::DeleteBuffers);
-    ASSERT_EQ(made.size(), 1u);
-    ASSERT_EQ(gone.size(), 1u);
-    EXPECT_EQ(made[0].m_names[0], gone[0].m_names[0]);
-    // Two lines, two vertices each.
-    std::vector<Gl::RecordedCall> draws = test::RecordedCalls(Gl::DrawArrays);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Int(0), GL_LINES);
-    EXPECT_EQ(draws[0].Int(2), 4);
-
-    Gl::ResetCounts();
-    Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
+    test::scenario::LinesAreDrawnInOneCallAndThenForgotten{
+        .drawn =
+            [] {
+                std::vector<Gl::RecordedCall> made = test::RecordedCalls(Gl::GenBuffers);
+                std::vector<Gl::RecordedCall> gone = test::RecordedCalls(Gl::DeleteBuffers);
+                ASSERT_EQ(made.size(), 1u);
+                ASSERT_EQ(gone.size(), 1u);
+                EXPECT_EQ(made[0].m_names[0], gone[0].m_names[0]);
+                // Two lines, two vertices each.
+                std::vector<Gl::RecordedCall> draws = test::RecordedCalls(Gl::DrawArrays);
+                ASSERT_EQ(draws.size(), 1u);
+                EXPECT_EQ(draws[0].Int(0), GL_LINES);
+                EXPECT_EQ(draws[0].Int(2), 4);
+            },
+    }.Run();
 }
 
 TEST_F(SceneBatchTest, AfterQuittingBeganOnlyCamerasStillOnTheStackDraw)
 {
-    test::Sprites *s = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
-    s->Add(m_sheet, kRedTile, vec3(0, 0, 0));
-    Ticker::Ref(s);
-    Frame();
-
-    test::LogCapture log;
-    Ticker::Shutdown();
-    EXPECT_EQ(g_scene->GetDefaultCamera(), nullptr);
-    EXPECT_EQ(g_scene->GetCamera(), m_camera);
-    Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_draws[Entity::DRAWGROUP_DEFAULT], 1);
-
-    // The game pops its camera when it goes; with none left the sprites
-    // still queue, and nothing is drawn through a camera that may be dying.
-    g_scene->PopCamera(m_camera);
-    m_camera = nullptr;
-    Gl::ResetCounts();
-    Frame();
-    EXPECT_EQ(test::GroupLog::Get().m_tiles[Entity::DRAWGROUP_DEFAULT].size(), 1u);
-    EXPECT_EQ(Gl::Count(Gl::DrawArrays), 0);
-
-    // Everything dies without a poke: the scene's own camera went with the
-    // others.
-    Ticker::Unref(s);
-    for (int i = 0; i < 10 && Ticker::EntityCount(); ++i)
-        Frame();
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+    test::scenario::AfterQuittingBeganOnlyCamerasStillOnTheStackDraw{.sheet = m_sheet, .camera = &m_camera}.Run();
 }
 
 } // namespace

@@ -2,16 +2,17 @@
 // state before the first draw tick, giving the image back when dying
 // unuploaded, and the texture format table; on the GL recorder, the calls
 // of the upload and of the release. What reaches the texture and BlitTile's
-// geometry are in tests/gl/tileset_test.cpp.
+// geometry are in tests/gl/tileset_test.cpp; the upload and the release are
+// staged for both in tests/support/drawscenarios.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "drawscenarios.h"
 #include "glrecording.h"
 #include "gpu/gl.h"
 #include "gpu/glrecorder.h"
-#include "gpu/gpurelease.h"
 #include "image/image.h"
 #include "imagefixtures.h"
 #include "logcapture.h"
@@ -225,44 +226,24 @@ protected:
 
 TEST_F(TileSetUploadTest, TheFirstDrawTickUploadsOnceAndGivesTheImageBack)
 {
-    // 3 x 2, so the texture is 4 x 2 and the rows are copied.
-    m_dirs.Write(0, "upload-npot.png", test::MakeRgbaPng(3, 2, std::vector<uint8_t>(3 * 2 * 4, 255)));
-    Image *image = Image::Create("upload-npot.png");
-    int uses = image->RefCount();
-    TileSet *ts = new TileSet("upload-npot.png");
-    ts->AddTile(ibox2(0, 0, 3, 2));
-
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    Upload();
-    ASSERT_TRUE(ts->IsReady());
-    EXPECT_EQ(Gl::Count(Gl::GenTextures), 1);
-    EXPECT_EQ(Gl::Count(Gl::TexImage2D), 1);
-    EXPECT_EQ(Gl::Count(Gl::TexParameteri), 2);
-    EXPECT_EQ(image->RefCount(), uses);
-    Texture const *t = ts->GetTexture();
-    EXPECT_EQ(t->GetSize(), ivec2(4, 2));
-    EXPECT_EQ(t->GetFormat(), PixelFormat::Rgba8);
-
-    // Nearest filtering both ways, then the 4 x 2 texels; rows of 16 bytes
-    // need no change of the row alignment.
-    std::vector<Gl::RecordedCall> params = test::RecordedCalls(Gl::TexParameteri);
-    ASSERT_EQ(params.size(), 2u);
-    EXPECT_EQ(params[0].Int(1), GL_TEXTURE_MAG_FILTER);
-    EXPECT_EQ(params[1].Int(1), GL_TEXTURE_MIN_FILTER);
-    EXPECT_EQ(params[0].Int(2), GL_NEAREST);
-    EXPECT_EQ(params[1].Int(2), GL_NEAREST);
-    std::vector<Gl::RecordedCall> image2d = test::RecordedCalls(Gl::TexImage2D);
-    ASSERT_EQ(image2d.size(), 1u);
-    EXPECT_EQ(image2d[0].Int(3), 4);
-    EXPECT_EQ(image2d[0].Int(4), 2);
-    EXPECT_EQ(image2d[0].Int(6), GL_RGBA);
-    EXPECT_EQ(Gl::Count(Gl::PixelStorei), 0);
-
-    Gl::ResetCounts();
-    Upload();
-    EXPECT_EQ(Gl::Count(Gl::TexImage2D), 0);
-    EXPECT_EQ(Gl::Count(Gl::GenTextures), 0);
+    test::scenario::TheFirstDrawTickUploadsOnceAndGivesTheImageBack{
+        .write = [&](std::string const &name, test::Bytes const &png) { m_dirs.Write(0, name, png); },
+        // Nearest filtering both ways, then the 4 x 2 texels.
+        .uploaded =
+            [](Texture const *, std::vector<uint8_t> const &) {
+                std::vector<Gl::RecordedCall> params = test::RecordedCalls(Gl::TexParameteri);
+                ASSERT_EQ(params.size(), 2u);
+                EXPECT_EQ(params[0].Int(1), GL_TEXTURE_MAG_FILTER);
+                EXPECT_EQ(params[1].Int(1), GL_TEXTURE_MIN_FILTER);
+                EXPECT_EQ(params[0].Int(2), GL_NEAREST);
+                EXPECT_EQ(params[1].Int(2), GL_NEAREST);
+                std::vector<Gl::RecordedCall> image2d = test::RecordedCalls(Gl::TexImage2D);
+                ASSERT_EQ(image2d.size(), 1u);
+                EXPECT_EQ(image2d[0].Int(3), 4);
+                EXPECT_EQ(image2d[0].Int(4), 2);
+                EXPECT_EQ(image2d[0].Int(6), GL_RGBA);
+            },
+    }.Run();
 }
 
 TEST_F(TileSetUploadTest, NarrowRowsAreUploadedByteAligned)
@@ -281,26 +262,16 @@ TEST_F(TileSetUploadTest, NarrowRowsAreUploadedByteAligned)
 
 TEST_F(TileSetUploadTest, ADyingTileSetsTextureGoesInTheNextDrawPass)
 {
-    m_dirs.Write(0, "upload-dies.png", test::MakeRgbaPng(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0)));
-    TileSet *ts = new TileSet("upload-dies.png");
-    Upload();
-    GLuint name = ts->GetTexture()->GetName();
-
-    Gl::ResetCounts();
-    Ticker::Shutdown();
-    Ticker::RunGameTick(); // scheduled
-    Ticker::RunGameTick(); // deleted, on the "game thread"
-    EXPECT_EQ(Ticker::EntityCount(), 0);
-    EXPECT_EQ(Gl::TotalCount(), 0);
-    EXPECT_EQ(GpuRelease::PendingCount(), 1);
-
-    Gl::Recorder::ClearCalls();
-    Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::DeleteTextures), 1);
-    std::vector<Gl::RecordedCall> gone = test::RecordedCalls(Gl::DeleteTextures);
-    ASSERT_EQ(gone.size(), 1u);
-    EXPECT_EQ(gone[0].m_names.Count(), 1);
-    EXPECT_EQ(gone[0].m_names[0], name);
+    test::scenario::ADyingTileSetsTextureGoesInTheNextDrawPass{
+        .write = [&](std::string const &name, test::Bytes const &png) { m_dirs.Write(0, name, png); },
+        .deleted =
+            [](GLuint name) {
+                std::vector<Gl::RecordedCall> gone = test::RecordedCalls(Gl::DeleteTextures);
+                ASSERT_EQ(gone.size(), 1u);
+                EXPECT_EQ(gone[0].m_names.Count(), 1);
+                EXPECT_EQ(gone[0].m_names[0], name);
+            },
+    }.Run();
 }
 
 // What the driver cannot hold is said, with the file's name, and not sent;

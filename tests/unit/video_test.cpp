@@ -1,15 +1,16 @@
 // Video set-up and the draw pass around the draw groups on the GL recorder:
 // what the set-up sends besides the renderer's defaults, and the one clear
 // that starts every draw pass. What they leave on a real driver is in
-// tests/gl/video_test.cpp.
+// tests/gl/video_test.cpp; the clear is staged for both in
+// tests/support/drawscenarios.h.
 #include <gtest/gtest.h>
 
+#include "drawscenarios.h"
 #include "glrecording.h"
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
 #include "video.h"
 #include "scene.h"
-#include "ticker.h"
 
 using namespace qub;
 using qub::test::CallsAre;
@@ -41,13 +42,12 @@ TEST_F(VideoTest, SetupEndsWithCullingOnAndPolygonsFilled)
 
 TEST_F(VideoTest, EveryDrawPassStartsWithAClear)
 {
-    g_renderer->SetClearColor(vec4(0.0f, 1.0f, 0.0f, 1.0f));
-
-    Gl::ResetCounts();
-    Gl::Recorder::ClearCalls();
-    Ticker::RunDrawTick();
-    EXPECT_EQ(Gl::Count(Gl::Clear), 1);
-    EXPECT_TRUE(CallsAre({{Gl::Clear, {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}}}));
+    test::scenario::EveryDrawPassStartsWithAClear{
+        .drawn =
+            [] {
+                EXPECT_TRUE(CallsAre({{Gl::Clear, {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}}}));
+            },
+    }.Run();
 }
 
 } // namespace
