@@ -1,11 +1,12 @@
 // The main-loop driver: who turns the frames. On native platforms a plain
-// loop on the main thread: while the ticker holds an entity, TickFrame,
-// which swaps the buffers through its present hook as soon as the frame is
-// drawn, before waiting out the frame time; the loop test comes first, so
-// a run with no entity draws no frame. In a browser (mainloop_web.cpp) the
-// page owns the loop: Run hands the same turn to the browser's frame
-// callback and never returns; a turn whose game tick is not done yet is
-// skipped, so a long tick never blocks the page.
+// loop on the main thread: while the ticker holds an entity, TickFrame in
+// the latched order (input read just before its game tick, the frame
+// rendered, then swapped through the present hook at its time on a steady
+// beat); the loop test comes first, so a run with no entity draws no
+// frame. In a browser (mainloop_web.cpp) the page owns the loop: Run hands
+// a pipelined turn to the browser's frame callback and never returns; a
+// turn whose game tick is not done yet is skipped, so a long tick never
+// blocks the page.
 //
 // Threads: main thread, after the application shell is up.
 #pragma once

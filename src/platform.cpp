@@ -17,6 +17,7 @@ namespace
 
 constinit std::atomic<CounterFn> g_counter{nullptr};
 constinit std::atomic<SleepFn> g_sleep{nullptr};
+constinit std::atomic<SleepUntilFn> g_sleepuntil{nullptr};
 constinit std::atomic<OutputFn> g_output{nullptr};
 
 // The line as it goes out: ended by its newline (added when the text has
@@ -79,6 +80,12 @@ void SleepMs(int ms)
     fn ? fn(ms) : NativeSleep(ms);
 }
 
+void SleepUntil(int64_t when)
+{
+    SleepUntilFn fn = g_sleepuntil.load(std::memory_order_relaxed);
+    fn ? fn(when) : NativeSleepUntil(when);
+}
+
 void DebugOutput(char const *text)
 {
     std::string line = WholeLine(text);
@@ -99,6 +106,7 @@ FILE *OpenDataFile(char const *path, bool binary, OpenError *why, int *error)
 
 CounterFn SetCounterSource(CounterFn fn) { return g_counter.exchange(fn); }
 SleepFn SetSleepSource(SleepFn fn) { return g_sleep.exchange(fn); }
+SleepUntilFn SetSleepUntilSource(SleepUntilFn fn) { return g_sleepuntil.exchange(fn); }
 OutputFn SetOutputSink(OutputFn fn) { return g_output.exchange(fn); }
 
 } // namespace qub::Platform

@@ -27,6 +27,10 @@ int64_t Counter();
 int64_t CounterFrequency();
 
 void SleepMs(int ms);
+// Sleeps until the counter reads `when`, to the clock's resolution rather
+// than whole milliseconds; returns at once if that has passed. A deadline,
+// not a length, so that a late wake-up is not added to the next wait.
+void SleepUntil(int64_t when);
 
 // Writes `text` to the debug output as one whole line: a newline is added
 // when it ends without one, and control characters other than that ending
@@ -89,11 +93,13 @@ private:
 
 using CounterFn = int64_t (*)();
 using SleepFn = void (*)(int ms);
+using SleepUntilFn = void (*)(int64_t when);
 using OutputFn = void (*)(char const *line);
 
 // Null restores the real source. Returns the previous one.
 CounterFn SetCounterSource(CounterFn fn);
 SleepFn SetSleepSource(SleepFn fn);
+SleepUntilFn SetSleepUntilSource(SleepUntilFn fn);
 OutputFn SetOutputSink(OutputFn fn);
 
 } // namespace qub::Platform

@@ -1,6 +1,7 @@
-// The platform seam on Linux: nanosleep, the tracer field of
-// /proc/self/status, /proc/self/exe and opening data files; the clock, log
-// output and semaphores are platform_unix.cpp's, shared with the browser.
+// The platform seam on Linux: nanosleep and clock_nanosleep to a deadline,
+// the tracer field of /proc/self/status, /proc/self/exe and opening data
+// files; the clock, log output and semaphores are platform_unix.cpp's,
+// shared with the browser.
 #include "platform.h"
 #include "platform_native.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,19 @@ void NativeSleep(int ms)
         return;
     timespec ts{ms / 1000, (long)(ms % 1000) * 1000000};
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
+    {
+    }
+}
+
+void NativeSleepUntil(int64_t when)
+{
+    // The kernel lets a sleeping thread wake up to 50 us late by default;
+    // a frame's deadline wants it on time. Once per thread that sleeps so.
+    static thread_local bool const slack = prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
+    (void)slack;
+    // The same clock as NativeCounter, so the deadline is absolute.
+    timespec ts{(time_t)(when / 1000000000), (long)(when % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
     {
     }
 }

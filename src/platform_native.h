@@ -14,6 +14,8 @@ namespace qub::Platform
 // Nanoseconds on a monotonic clock.
 int64_t NativeCounter();
 void NativeSleep(int ms);
+// Until NativeCounter() reads `when`.
+void NativeSleepUntil(int64_t when);
 // One whole line to the platform's debug output.
 void NativeOutput(char const *line);
 // OpenDataFile with `why` and `error` given, and set to None and 0.

@@ -40,6 +40,19 @@ void NativeSleep(int ms)
     }
 }
 
+void NativeSleepUntil(int64_t when)
+{
+    if (emscripten_is_main_browser_thread())
+        return;
+    int64_t left = when - NativeCounter();
+    if (left <= 0)
+        return;
+    timespec ts{(time_t)(left / 1000000000), (long)(left % 1000000000)};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR)
+    {
+    }
+}
+
 bool DebuggerAttached() { return false; }
 
 void DebugBreak() {}

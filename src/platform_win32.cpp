@@ -1,6 +1,7 @@
-// The platform seam on Windows: the performance counter in nanoseconds, Sleep at a 1 ms
-// timer resolution, OutputDebugStringW per log line, the executable's path
-// from GetModuleFileNameW, files opened by their UTF-16 names, and kernel
+// The platform seam on Windows: the performance counter in nanoseconds,
+// Sleep at a 1 ms timer resolution, waitable timers for deadlines,
+// OutputDebugStringW per log line, the executable's path from
+// GetModuleFileNameW, files opened by their UTF-16 names, and kernel
 // semaphores.
 #include "platform.h"
 #include "platform_native.h"
@@ -39,6 +40,42 @@ void NativeSleep(int ms)
     static bool const fine = timeBeginPeriod(1) == TIMERR_NOERROR;
     (void)fine;
     Sleep((DWORD)ms);
+}
+
+namespace
+{
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+// Windows 10 (1803 and later) has timers that wake within about half a
+// millisecond whatever the system tick; older systems (and Wine) refuse
+// the flag, and get a plain one with the tick at 1 ms.
+HANDLE MakeFrameTimer()
+{
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (timer)
+        return timer;
+    timeBeginPeriod(1);
+    return CreateWaitableTimerW(nullptr, TRUE, nullptr);
+}
+
+} // namespace
+
+void NativeSleepUntil(int64_t when)
+{
+    int64_t left = when - NativeCounter();
+    if (left <= 0)
+        return;
+    // One per thread that waits so, kept for the thread's life.
+    static thread_local HANDLE const timer = MakeFrameTimer();
+    LARGE_INTEGER due;
+    due.QuadPart = -(left / 100); // relative, in 100 ns units
+    if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+        WaitForSingleObject(timer, INFINITE);
+    else
+        NativeSleep((int)(left / 1000000));
 }
 
 namespace

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "base/array.h"
 #include "base/assert.h"
 #include "log.h"
+#include "platform.h"
+#include "presentlead.h"
 #include "profiler.h"
 #include "statics.h"
 #include "thread.h"
@@ -21,6 +24,8 @@ constexpr int kLists = Entity::DRAWGROUP_END;
 constexpr float kMaxDelta = 0.06666667f; // 1/15 s
 // The longest one frame waits to pay back time it is ahead by.
 constexpr float kMaxWait = 0.2f;
+// Where a latched frame's show time starts, until frames tell better.
+constexpr float kFirstLead = 0.004f;
 
 thread_local bool t_gamethread = false;
 
@@ -51,6 +56,14 @@ struct TickerData
     Queue m_gametick;
     Queue m_drawtick;
     bool m_firsttickqueued = false;
+    // Game ticks that have reset the timer and updated the bias, published
+    // after both.
+    std::atomic<int> m_resets{0};
+    Ticker::FrameOrder m_order = Ticker::FrameOrder::Pipelined;
+    // Latched order: whether the next frame begins at a deadline, and which.
+    bool m_paced = false;
+    int64_t m_next = 0;
+    PresentLead m_lead{kFirstLead};
     int m_quitting = 0;
     int m_quitframe = 0;
     int m_pokeinterval = 20;
@@ -59,6 +72,8 @@ struct TickerData
     Ticker::GroupDoneFn m_groupdone = nullptr;
     Ticker::ShutdownFn m_shutdown = nullptr;
     Ticker::PresentFn m_present = nullptr;
+    Ticker::FinishFn m_finish = nullptr;
+    Ticker::LatchFn m_latch = nullptr;
 };
 
 TickerData g_ticker QUB_STATIC_INIT(QUB_INIT_TICKER);
@@ -85,6 +100,8 @@ struct TickerImpl
     static int GameThreadMain(void *);
     static void PokePass(TickerData &t);
     static void DropAutorelease(TickerData &t, Entity *e);
+    static void PipelinedFrame(TickerData &t);
+    static void LatchedFrame(TickerData &t);
 };
 
 // Searched from the end: an entity is usually referenced right after it
@@ -198,12 +215,16 @@ void TickerImpl::GameTick(TickerData &t)
         (void)rand();
 
     t.m_deltatime = t.m_timer.Get();
+    // A clock stepped back gives no time, not negative time.
+    if (t.m_deltatime < 0.0f)
+        t.m_deltatime = 0.0f;
     AddTo(t.m_bias, t.m_deltatime);
     if (t.m_deltatime > kMaxDelta)
     {
         t.m_deltatime = kMaxDelta;
         t.m_bias.store(0.0f);
     }
+    t.m_resets.fetch_add(1, std::memory_order_release);
 
     if (t.m_quitting && (frame - t.m_quitframe) % t.m_pokeinterval == 0)
         PokePass(t);
@@ -284,10 +305,27 @@ void Ticker::Setup(float fps)
     g_ticker.m_gamethread = new Thread(TickerImpl::GameThreadMain, nullptr);
 }
 
-void Ticker::TickFrame()
+namespace
 {
-    TickerData &t = g_ticker;
 
+float FrameTime(TickerData const &t) { return t.m_fps ? 1.0f / t.m_fps : 0.0f; }
+
+int64_t Ticks(float seconds) { return (int64_t)((double)seconds * (double)Platform::CounterFrequency()); }
+
+float Seconds(int64_t from, int64_t to) { return (float)((double)(to - from) / (double)Platform::CounterFrequency()); }
+
+// Never longer than the cap from now, whatever the clock did since the
+// deadline was fixed.
+void SleepUntil(int64_t when)
+{
+    int64_t latest = Platform::Counter() + Ticks(kMaxWait);
+    Platform::SleepUntil(when < latest ? when : latest);
+}
+
+} // namespace
+
+void TickerImpl::PipelinedFrame(TickerData &t)
+{
     if (!t.m_firsttickqueued)
     {
         t.m_firsttickqueued = true;
@@ -295,18 +333,17 @@ void Ticker::TickFrame()
     }
 
     t.m_drawtick.Pop();
-    TickerImpl::DrawTick(t);
+    DrawTick(t);
 
-    // The frame's wait is fixed before the next game tick is queued, while
-    // the game thread is idle: once queued, the tick resets the timer and
-    // then adds to the bias, and reading one of the two before and the
-    // other after that would move the deadline by a whole frame.
+    // Read while the game thread is idle: once queued, the tick resets the
+    // timer and then adds to the bias, and reading one of the two before and
+    // the other after that would move the deadline by a whole frame.
     float bias = t.m_bias.load();
     float elapsed = t.m_timer.Poll();
+    elapsed = elapsed > 0.0f ? elapsed : 0.0f;
+    int resets = t.m_resets.load(std::memory_order_acquire);
     Timer since;
-    float frametime = t.m_fps ? 1.0f / t.m_fps : 0.0f;
-    if (frametime > bias + kMaxWait)
-        frametime = bias + kMaxWait;
+    float frametime = FrameTime(t);
 
     Profiler::Start(Profiler::StatHandover);
     t.m_gametick.Push(1);
@@ -315,9 +352,87 @@ void Ticker::TickFrame()
     if (t.m_present)
         t.m_present();
 
-    if (frametime > bias)
-        since.Wait(frametime - bias - elapsed);
+    // The queued tick adds the time from the previous reset to its own, at
+    // least `elapsed`, so below this the cap cannot apply and the deadline
+    // is the previous reset + frametime - bias, known already.
+    if (frametime <= bias + elapsed + kMaxWait)
+    {
+        if (frametime > bias)
+            since.Wait(frametime - bias - elapsed);
+    }
+    else
+    {
+        // Capped: 0.2 s from the queued tick's own reset, so wait until it
+        // has published that reset and its bias (it no longer touches them).
+        while (t.m_resets.load(std::memory_order_acquire) == resets)
+            std::this_thread::yield();
+        bias = t.m_bias.load();
+        if (frametime > bias + kMaxWait)
+            frametime = bias + kMaxWait;
+        if (frametime > bias)
+            t.m_timer.Wait(frametime - bias);
+    }
     AddTo(t.m_bias, -frametime);
+}
+
+void TickerImpl::LatchedFrame(TickerData &t)
+{
+    // A paced frame begins at its deadline (the frame before slept to it)
+    // and is shown a steady lead after it.
+    bool paced = t.m_paced;
+    int64_t start = paced ? t.m_next : Platform::Counter();
+
+    if (t.m_latch)
+        t.m_latch();
+    Profiler::Start(Profiler::StatHandover);
+    t.m_gametick.Push(1);
+    Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
+    t.m_drawtick.Pop();
+    DrawTick(t);
+
+    // The game thread is idle until the next frame queues a tick: the timer
+    // holds the reset of the tick just run, the bias what it added.
+    float bias = t.m_bias.load();
+    float frametime = FrameTime(t);
+    if (frametime > bias + kMaxWait)
+        frametime = bias + kMaxWait;
+    t.m_paced = frametime > bias;
+    if (t.m_paced)
+        t.m_next = t.m_timer.At(frametime - bias);
+    AddTo(t.m_bias, -frametime);
+
+    if (paced)
+    {
+        if (t.m_finish)
+            t.m_finish();
+        float ready = Seconds(start, Platform::Counter());
+        t.m_lead.Add(ready > 0.0f ? ready : 0.0f, FrameTime(t));
+        int64_t show = start + Ticks(t.m_lead.Lead());
+        if (t.m_paced && show > t.m_next)
+            show = t.m_next;
+        SleepUntil(show);
+    }
+    if (t.m_present)
+        t.m_present();
+
+    if (t.m_paced)
+        SleepUntil(t.m_next);
+}
+
+void Ticker::SetFrameOrder(FrameOrder order)
+{
+    QUB_ASSERT(!g_ticker.m_firsttickqueued);
+    g_ticker.m_order = order;
+    g_ticker.m_paced = false;
+    g_ticker.m_lead.Reset(kFirstLead);
+}
+
+void Ticker::TickFrame()
+{
+    if (g_ticker.m_order == FrameOrder::Latched)
+        TickerImpl::LatchedFrame(g_ticker);
+    else
+        TickerImpl::PipelinedFrame(g_ticker);
 }
 
 bool Ticker::Finished() { return !g_ticker.m_entitycount; }
@@ -353,6 +468,15 @@ void Ticker::SetDrawHooks(BeginDrawFn begin, GroupDoneFn group)
 void Ticker::SetShutdownHook(ShutdownFn hook) { g_ticker.m_shutdown = hook; }
 
 void Ticker::SetPresentHook(PresentFn hook) { g_ticker.m_present = hook; }
+
+void Ticker::SetFinishHook(FinishFn hook) { g_ticker.m_finish = hook; }
+
+Ticker::LatchFn Ticker::SetLatchHook(LatchFn hook)
+{
+    LatchFn old = g_ticker.m_latch;
+    g_ticker.m_latch = hook;
+    return old;
+}
 
 void Ticker::RunGameTick()
 {
@@ -399,10 +523,14 @@ void Ticker::ResetForTest()
     t.m_groupdone = nullptr;
     t.m_shutdown = nullptr;
     t.m_present = nullptr;
+    t.m_finish = nullptr;
+    t.m_latch = nullptr;
+    SetFrameOrder(FrameOrder::Pipelined);
 }
 
 float Ticker::DeltaTime() { return g_ticker.m_deltatime; }
 float Ticker::Bias() { return g_ticker.m_bias.load(); }
+float Ticker::PresentLeadTime() { return g_ticker.m_lead.Lead(); }
 int Ticker::EntityCount() { return g_ticker.m_entitycount; }
 int Ticker::PendingCount() { return g_ticker.m_pending.Count(); }
 

@@ -27,10 +27,36 @@ public:
     // Starts the game thread. The first TickFrame queues the first game tick,
     // so no game tick runs while start-up creates entities.
     static void Setup(float fps);
-    // One frame: waits for the game tick, runs the draw tick, queues the
-    // next game tick, shows the frame (the present hook) and then waits
-    // out the rest of the frame time. Showing before the wait puts a frame
-    // on screen as soon as it is drawn, a frame sooner than after it.
+
+    // How TickFrame orders a frame; both run game tick, draw tick, game
+    // tick, draw tick, never two at once, on their own threads.
+    enum class FrameOrder
+    {
+        // Waits for the game tick queued by the frame before, runs the draw
+        // tick (in which input is read), queues the next game tick,
+        // shows the frame (the present hook) and waits out the frame time
+        // (in whole milliseconds) while that tick runs. A host that calls
+        // frames back (a browser) needs this order: the game tick runs
+        // between its calls, and FrameReady tells whether it is done.
+        Pipelined,
+        // Sleeps to the frame's deadline, reads input (the latch hook), runs
+        // the game tick and waits for it, runs the draw tick, lets the frame
+        // finish rendering (the finish hook), shows it (the present hook) a
+        // steady lead after the frame's deadline (PresentLead), then sleeps
+        // to the next deadline. Input read just before the game tick shows
+        // in the frame that follows, and the frames are shown on a steady
+        // beat; the game tick runs while nothing renders.
+        Latched,
+    };
+    // Before the first TickFrame (or after StopGameThread). Pipelined until
+    // set.
+    static void SetFrameOrder(FrameOrder order);
+
+    // One frame, in the order set. Pacing keeps the game ticks
+    // 1 / fps apart on average (the bias carries what a frame was late or
+    // early), and no frame waits more than 0.2 s beyond the bias, counted
+    // from the reset of the latest game tick (the one running, in the
+    // pipelined order).
     static void TickFrame();
     static bool Finished();
     static void Shutdown();
@@ -56,10 +82,21 @@ public:
     using ShutdownFn = void (*)();
     static void SetShutdownHook(ShutdownFn hook);
     // Shows the frame TickFrame just drew (the buffer swap), on the main
-    // thread while the next game tick runs. Set by the main loop; null
-    // leaves showing to the caller of TickFrame.
+    // thread. Set by the main loop; null leaves showing to the caller of
+    // TickFrame.
     using PresentFn = void (*)();
     static void SetPresentHook(PresentFn hook);
+    // Latched order, paced frames: waits until the frame just drawn is
+    // rendered (glFinish), before the wait for its show time, so that
+    // showing it takes no rendering. Set by the main loop; null skips it.
+    using FinishFn = void (*)();
+    static void SetFinishHook(FinishFn hook);
+    // Latched order: reads input into the devices (the SDL backend's), on
+    // the main thread while the game thread is idle, just before each game
+    // tick is queued. Set by the input backend; null does nothing. Returns
+    // the hook it replaces (a test's scripted keys go on after it).
+    using LatchFn = void (*)();
+    static LatchFn SetLatchHook(LatchFn hook);
 
     // Deterministic driving for tests, on one thread; the program never
     // calls these.
@@ -68,10 +105,12 @@ public:
     // Stops the game thread started by Setup (teardown does it otherwise).
     static void StopGameThread();
     // Back to the state after static initialisation (game thread stopped,
-    // draw and shutdown hooks cleared); no entity may be left.
+    // every hook cleared, pipelined order); no entity may be left.
     static void ResetForTest();
     static float DeltaTime();
     static float Bias();
+    // Latched order: seconds from a paced frame's deadline to its show time.
+    static float PresentLeadTime();
     static int EntityCount();
     static int PendingCount();
 };

@@ -40,9 +40,17 @@ float Timer::Poll() const
 
 void Timer::Wait(float seconds) const
 {
-    float remaining = seconds - Poll();
+    // A negative elapsed time (the clock moved back) would otherwise turn
+    // into a sleep as long as the step.
+    float elapsed = Poll();
+    float remaining = elapsed > 0.0f ? seconds - elapsed : seconds;
     if (remaining > 0.0005f)
         Platform::SleepMs((int)(remaining * 1000.0f + 0.5f));
+}
+
+int64_t Timer::At(float seconds) const
+{
+    return m_last.load() + (int64_t)((double)seconds * (double)Platform::CounterFrequency() + 0.5);
 }
 
 } // namespace qub

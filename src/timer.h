@@ -18,8 +18,13 @@ public:
     // Seconds since the last reset.
     float Poll() const;
     // Sleeps until about `seconds` have passed since the last reset; sleeps
-    // only when more than half a millisecond remains, rounded to whole ms.
+    // only when more than half a millisecond remains, rounded to whole ms,
+    // and never longer than `seconds` (a clock stepped back since the reset
+    // counts as no time passed).
     void Wait(float seconds) const;
+    // The counter reading `seconds` after the last reset: a deadline for
+    // Platform::SleepUntil.
+    int64_t At(float seconds) const;
 
 private:
     std::atomic<int64_t> m_last;

@@ -29,6 +29,15 @@ char const *SdlName(int index) { return SDL_JoystickName(index); }
 int SdlButton(SDL_Joystick *j, int button) { return SDL_JoystickGetButton(j, button); }
 int SdlAxis(SDL_Joystick *j, int axis) { return SDL_JoystickGetAxis(j, axis); }
 
+// The backend the ticker's latch reads (the latest one made).
+SdlInput *g_latched = nullptr;
+
+void Latch()
+{
+    if (g_latched)
+        g_latched->Read();
+}
+
 constexpr SdlInput::JoystickCalls kSdlCalls = {
     SdlCount, SdlOpen, SdlName, SDL_JoystickNumAxes, SDL_JoystickNumButtons,
     SDL_JoystickUpdate, SdlButton, SdlAxis, SDL_JoystickClose,
@@ -70,6 +79,8 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight, Hoo
     }
 
     m_gamegroup = GAMEGROUP_BEFORE;
+    g_latched = this;
+    Ticker::SetLatchHook(Latch);
 }
 
 SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
@@ -79,6 +90,10 @@ SdlInput::SdlInput(int width, int height, int screenwidth, int screenheight)
 
 SdlInput::~SdlInput()
 {
+    // On the game thread, while the main thread waits for the tick: the
+    // latch runs only between ticks.
+    if (g_latched == this)
+        g_latched = nullptr;
     for (Joystick &j : m_joysticks)
     {
         m_calls.m_close(j.m_handle);
@@ -134,7 +149,14 @@ float SdlInput::ViewportHeight() const
 void SdlInput::TickDraw(float seconds)
 {
     Entity::TickDraw(seconds);
+    if (!m_read)
+        Read();
+    m_read = false;
+}
 
+void SdlInput::Read()
+{
+    m_read = true;
     m_calls.m_update();
     for (Joystick &j : m_joysticks)
     {

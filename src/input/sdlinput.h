@@ -1,7 +1,9 @@
 // The SDL 1.2 backend: the "Keyboard" and "Mouse" devices and one
-// "Joystick%d" device per usable SDL joystick, written once per frame in
-// the draw tick; SDL's quit event (the window's close button) starts the
-// ticker's shutdown. Keyboard and mouse events are not passed on: the
+// "Joystick%d" device per usable SDL joystick, written once per frame: by
+// the ticker's latch hook just before each game tick is queued (input read
+// as late as it can be, for the tick that uses it), or in the draw tick of
+// a frame that had no latch; SDL's quit event (the window's close button)
+// starts the ticker's shutdown. Keyboard and mouse events are not passed on: the
 // devices hold states, read from SDL's key table and mouse state.
 //
 // Joysticks that another backend serves (the pad backend, built first) are
@@ -11,8 +13,8 @@
 // live until the program ends: controllers bound to them may outlive the
 // backend, and a later backend takes them over.
 //
-// Threads: main thread only; built at start-up after SDL's video, ticked in
-// draw ticks.
+// Threads: main thread only; built at start-up after SDL's video, read in
+// the latch (the game thread idle) or in draw ticks.
 #pragma once
 
 #include "base/array.h"
@@ -67,6 +69,8 @@ public:
     SdlInput &operator=(SdlInput const &) = delete;
 
     void TickDraw(float seconds) override;
+    // Reads SDL's events and states into the devices now.
+    void Read();
 
     // The SDL 1.2 key symbol that keyboard key `key` reads; the end marker
     // "Last" reads nothing and gives -1.
@@ -100,6 +104,8 @@ private:
     ivec2 m_prevmouse;
     float m_width, m_height;
     float m_screenwidth, m_screenheight;
+    // Read since the last draw tick.
+    bool m_read = false;
 };
 
 } // namespace qub

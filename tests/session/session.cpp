@@ -18,8 +18,9 @@
 //                   arrow key (a real X key event, XTest) and times from the
 //                   event to the end of the swap of the first frame whose
 //                   ship has moved that way; no scripted keys
-//   --swap-late     swap after the frame's wait instead of before it (the
-//                   older order, to compare latency with)
+//   --pipelined     the ticker's pipelined frame order (the game tick runs
+//                   while the frame is shown) instead of the main loop's
+//                   latched one, to compare pacing and latency with
 //
 // Figures go to standard error, one line each: times, and what a frame
 // asks of GL (the GL door's frame record, gpu/gl.h).
@@ -117,14 +118,15 @@ struct Options
     SceneMode scene = Brevandor::kSceneMode;
     std::string dump;
     int latency = 0;
-    bool swaplate = false;
+    bool pipelined = false;
 };
 
-// What the present hook saw of the frame it showed. It runs inside
-// TickFrame on the main thread, right after the draw tick.
+// What the finish and present hooks saw of the frame they showed. They run
+// inside TickFrame on the main thread, after the draw tick.
 struct Shown
 {
     int frame = 0;
+    int finished_frame = -1;
     Gl::FrameStats gl;
     Clock::time_point drawn, finished, swapped;
     // With --latency: whether a game runs, and its ship's x as drawn.
@@ -135,9 +137,12 @@ struct Shown
 Options g_options;
 Shown g_shown;
 
-void Present()
+// The main loop's finish hook, timed; a frame that is not paced (the first,
+// --fixed, the pipelined order) has it called by Present.
+void Finish()
 {
     Shown &s = g_shown;
+    s.finished_frame = s.frame;
     // The draw pass just run (it started the record).
     s.gl = Gl::Frame();
     if (!g_options.dump.empty() && s.frame % 30 == 0)
@@ -150,6 +155,13 @@ void Present()
     s.drawn = Clock::now();
     glFinish();
     s.finished = Clock::now();
+}
+
+void Present()
+{
+    Shown &s = g_shown;
+    if (s.finished_frame != s.frame)
+        Finish();
     WindowSystem::Present();
     s.swapped = Clock::now();
 }
@@ -194,9 +206,11 @@ private:
 };
 
 // Presses keys on the "Keyboard" device after the SDL backend has read the
-// real keyboard (draw group 9 comes after its group 8), so the controllers'
-// next game tick sees them. A fire tap every two seconds starts games, fires
-// when a shot is in hand and leaves the game-over screen; the ship circles.
+// real keyboard, so the controllers' next game tick sees them: right after
+// the backend's latch in the latched order, in draw group 9 (after the
+// backend's 8) in the pipelined one. A fire tap every two seconds starts
+// games, fires when a shot is in hand and leaves the game-over screen; the
+// ship circles.
 // --latency: presses the arrow keys through XTest on an X connection of its
 // own, from a thread of its own, as a keyboard would, and times each press
 // to the end of the swap of the first frame whose ship has moved that way.
@@ -323,10 +337,46 @@ private:
 class Script : public Entity
 {
 public:
-    Script() { m_drawgroup = 9; }
+    explicit Script(bool latched) : m_latched(latched)
+    {
+        m_drawgroup = 9;
+        if (latched)
+        {
+            s_script = this;
+            s_backend = Ticker::SetLatchHook(Latch);
+        }
+    }
+    ~Script() override
+    {
+        if (m_latched)
+            s_script = nullptr;
+    }
+    void InitGame() override
+    {
+        Entity::InitGame();
+        m_inserted = true;
+    }
     void TickDraw(float seconds) override
     {
         Entity::TickDraw(seconds);
+        if (!m_latched)
+            Press();
+    }
+
+private:
+    // From the game tick after the one that inserts it, as in the
+    // pipelined order (its first draw tick follows that tick), so that
+    // both orders play the same game.
+    static void Latch()
+    {
+        if (s_backend)
+            s_backend();
+        if (s_script && s_script->m_inserted)
+            s_script->Press();
+    }
+
+    void Press()
+    {
         InputDevice *kb = InputDevice::FindDevice("Keyboard");
         if (!kb)
             return;
@@ -337,7 +387,10 @@ public:
         kb->SetKey(kb->FindKey("Space"), f % 120 >= 60 && f % 120 < 66);
     }
 
-private:
+    static inline Script *s_script = nullptr;
+    static inline Ticker::LatchFn s_backend = nullptr;
+    bool m_latched;
+    bool m_inserted = false;
     int m_frame = 0;
 };
 
@@ -367,14 +420,14 @@ int main(int argc, char **argv)
             o.scene = SceneMode::Flat, ++i;
         else if (!strcmp(argv[i], "--dump") && i + 1 < argc)
             o.dump = argv[++i];
-        else if (!strcmp(argv[i], "--swap-late"))
-            o.swaplate = true;
+        else if (!strcmp(argv[i], "--pipelined"))
+            o.pipelined = true;
         else if (!strcmp(argv[i], "--latency") && i + 1 < argc)
             o.latency = atoi(argv[++i]), o.idle = true;
         else
         {
             fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle] "
-                            "[--scene depth|flat] [--dump DIR] [--latency N] [--swap-late]\n", argv[0]);
+                            "[--scene depth|flat] [--dump DIR] [--latency N] [--pipelined]\n", argv[0]);
             return 2;
         }
     }
@@ -404,7 +457,7 @@ int main(int argc, char **argv)
     else
         new Brevandor();
     if (!o.idle)
-        new Script();
+        new Script(!o.pipelined);
     (new Mark(0, 5, &g_marks.game_start, &g_marks.draw_start))->m_clock = clock;
     new Mark(4, 13, &g_marks.game_end, &g_marks.draw_end);
 
@@ -415,15 +468,18 @@ int main(int argc, char **argv)
     bool closing = false;
     int frame = 0;
     g_options = o;
-    if (!o.swaplate)
-        Ticker::SetPresentHook(Present);
+    // The main loop's order and hooks (mainloop_native.cpp), timed.
+    if (!o.pipelined)
+    {
+        Ticker::SetFrameOrder(Ticker::FrameOrder::Latched);
+        Ticker::SetFinishHook(Finish);
+    }
+    Ticker::SetPresentHook(Present);
     Latency latency(o.latency);
     while (!Ticker::Finished())
     {
         g_shown.frame = frame;
         Ticker::TickFrame();
-        if (o.swaplate)
-            Present();
         Gl::FrameStats gl = g_shown.gl;
         Clock::time_point t1 = g_shown.drawn, t2 = g_shown.finished, t3 = g_shown.swapped;
         if (frame == 0)

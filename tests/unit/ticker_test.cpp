@@ -698,6 +698,222 @@ TEST_F(TickerTest, AFrameWaitsAtMostAFifthOfASecondToPayBackItsLead)
     EXPECT_NEAR(Ticker::Bias(), -0.2f, 1e-4f);
 }
 
+namespace
+{
+// Main-thread sleeps of a frame that take no time, as their lengths.
+std::vector<int> g_freesleeps;
+std::atomic<int> g_freesleepcount{0};
+void FreeSleep(int ms)
+{
+    g_freesleeps.push_back(ms);
+    ++g_freesleepcount;
+}
+
+// Advances the clock by `m_step` inside each game tick, after the tick's
+// own reset, but only once the main thread has slept for the frame that
+// queued the tick (or not at all): the main thread's wait is fixed while
+// the tick runs, and must be measured from that tick's reset.
+class LateBusy : public Entity
+{
+public:
+    LateBusy(FakeClock &clock, double step) : m_clock(clock), m_step(step) {}
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        // The first tick runs while the main thread waits for it.
+        for (int i = 0; m_ticks++ && i < 1000000 && g_freesleepcount == m_seen; ++i)
+            std::this_thread::yield();
+        m_seen = g_freesleepcount;
+        m_clock.Advance(m_step);
+    }
+
+private:
+    FakeClock &m_clock;
+    double m_step;
+    int m_seen = 0;
+    int m_ticks = 0;
+};
+} // namespace
+
+TEST_F(TickerTest, ACappedFrameWaitsAFifthOfASecondFromTheRunningTicksReset)
+{
+    // 5 ms of every game tick pass while the main thread already waits: the
+    // cap's 0.2 s count from the queued tick's reset, not from the reset of
+    // the tick before (which would make 195 ms).
+    Ticker::Setup(60.0f);
+    new LateBusy(m_clock, 0.005);
+    g_freesleeps.clear();
+    g_freesleepcount = 0;
+    Platform::SleepFn before = Platform::SetSleepSource(FreeSleep);
+    for (int i = 0; i < 40; ++i)
+        Ticker::TickFrame();
+    Platform::SetSleepSource(before);
+    Ticker::StopGameThread();
+    ASSERT_GE(g_freesleeps.size(), 30u);
+    std::vector<int> last(g_freesleeps.end() - 10, g_freesleeps.end());
+    EXPECT_EQ(last, std::vector<int>(10, 200));
+    EXPECT_NEAR(Ticker::Bias(), -0.2f, 1e-4f);
+}
+
+TEST_F(TickerTest, AGameTickAfterTheClockSteppedBackSeesNoTime)
+{
+    Probe *a = new Probe("A");
+    m_clock.Advance(0.016);
+    Ticker::RunGameTick();
+    m_clock.Advance(-3600.0);
+    Ticker::RunGameTick();
+    EXPECT_EQ(a->m_gamedelta, 0.0f);
+    EXPECT_NEAR(Ticker::Bias(), 0.016f, 1e-6f);
+}
+
+namespace
+{
+// The latched order's hooks and ticks, in order, with the fake clock's
+// time (ms since the first latch) where it matters.
+std::vector<std::string> g_latched;
+void LatchMark() { g_latched.push_back("latch"); }
+void FinishMark() { g_latched.push_back("finish"); }
+void PresentMark() { g_latched.push_back("present"); }
+class TickMark : public Entity
+{
+public:
+    // First of the game ticks: the clock as the tick began.
+    TickMark() { m_gamegroup = GAMEGROUP_BEFORE; }
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        g_latched.push_back("game");
+        m_deltas.push_back(seconds);
+        m_starts.push_back(Platform::Counter());
+    }
+    void TickDraw(float seconds) override
+    {
+        Entity::TickDraw(seconds);
+        g_latched.push_back("draw");
+    }
+    std::vector<float> m_deltas;
+    std::vector<int64_t> m_starts;
+};
+
+class LatchedTickerTest : public TickerTest
+{
+protected:
+    void SetUp() override
+    {
+        TickerTest::SetUp();
+        g_latched.clear();
+        Ticker::SetFrameOrder(Ticker::FrameOrder::Latched);
+        Ticker::SetLatchHook(LatchMark);
+        Ticker::SetFinishHook(FinishMark);
+        Ticker::SetPresentHook(PresentMark);
+    }
+};
+} // namespace
+
+TEST_F(LatchedTickerTest, InputIsReadJustBeforeTheGameTickAndTheFrameShownAfterRendering)
+{
+    Ticker::Setup(60.0f);
+    new TickMark();
+    for (int i = 0; i < 3; ++i)
+        Ticker::TickFrame();
+    Ticker::StopGameThread();
+    // The first frame has no deadline to be shown against, so no finish.
+    EXPECT_EQ(g_latched, (std::vector<std::string>{"latch", "game", "draw", "present",
+                                                   "latch", "game", "draw", "finish", "present",
+                                                   "latch", "game", "draw", "finish", "present"}));
+    // Each frame: the sleep to its show time, then to the next deadline.
+    EXPECT_EQ(m_clock.SleepsUntil().size(), 5u);
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{});
+}
+
+TEST_F(LatchedTickerTest, GameTicksBeginOnTheBeatAndFramesShowASteadyLeadAfterIt)
+{
+    // A game tick that takes 1 to 7 ms of the clock: ticks still begin
+    // exactly 1/60 s apart, and each frame's two sleeps (to its show time,
+    // then to the next tick) add up to the frame minus the tick.
+    Ticker::Setup(60.0f);
+    TickMark *mark = new TickMark();
+    new Busy(m_clock);
+    Ticker::TickFrame();
+    int const frames = 300;
+    for (int i = 0; i < frames; ++i)
+        Ticker::TickFrame();
+    Ticker::StopGameThread();
+    ASSERT_EQ(mark->m_starts.size(), (size_t)frames + 1);
+    for (size_t i = 2; i < mark->m_starts.size(); ++i)
+        ASSERT_NEAR((mark->m_starts[i] - mark->m_starts[i - 1]) * 1e-9, 1.0 / 60.0, 2e-6) << "tick " << i;
+    for (size_t i = 2; i < mark->m_deltas.size(); ++i)
+        ASSERT_NEAR(mark->m_deltas[i], 1.0f / 60.0f, 2e-6f);
+    // The lead has come down to what the frames needed (7 ms at most) and
+    // the margin.
+    EXPECT_NEAR(Ticker::PresentLeadTime(), 0.007f + 0.001f, 1e-4f);
+    // Between frames the bias holds the frame the next tick will pay.
+    EXPECT_NEAR(Ticker::Bias(), -1.0f / 60.0f, 1e-4f);
+}
+
+namespace
+{
+std::vector<int64_t> g_deadlines;
+void SleepUntilWithoutTime(int64_t when) { g_deadlines.push_back(when); }
+} // namespace
+
+TEST_F(LatchedTickerTest, ACappedFrameEndsAFifthOfASecondAfterItsTicksReset)
+{
+    // Sleeps that take no time: every frame is ahead of the clock, until
+    // the cap holds the frame to 0.2 s from the reset of its game tick,
+    // of which the tick itself took 1 to 7 ms.
+    Ticker::Setup(60.0f);
+    TickMark *mark = new TickMark();
+    new Busy(m_clock);
+    Ticker::TickFrame();
+    g_deadlines.clear();
+    Platform::SleepUntilFn before = Platform::SetSleepUntilSource(SleepUntilWithoutTime);
+    int const frames = 30;
+    for (int i = 0; i < frames; ++i)
+        Ticker::TickFrame();
+    Platform::SetSleepUntilSource(before);
+    Ticker::StopGameThread();
+    // Two sleeps a frame: the show time, then the next tick's deadline.
+    ASSERT_EQ(g_deadlines.size(), 2u * frames);
+    for (int i = frames - 10; i < frames; ++i)
+        EXPECT_NEAR((g_deadlines[2 * i + 1] - mark->m_starts[i + 1]) * 1e-9, 0.2, 1e-6) << "frame " << i;
+    EXPECT_NEAR(Ticker::Bias(), -0.2f, 1e-4f);
+}
+
+TEST_F(LatchedTickerTest, NoWaitIsLongerThanTheCapWhenTheClockStepsBack)
+{
+    // An hour back while the frame is drawn: the deadline, fixed on the
+    // clock before the step, lies an hour ahead.
+    Ticker::Setup(60.0f);
+    TickMark *mark = new TickMark();
+    (void)mark;
+    Ticker::TickFrame();
+    Ticker::TickFrame();
+    class Stepper : public Entity
+    {
+    public:
+        explicit Stepper(FakeClock &clock) : m_clock(clock) { m_drawgroup = 13; }
+        void TickDraw(float seconds) override
+        {
+            Entity::TickDraw(seconds);
+            if (m_armed)
+                m_clock.Advance(-3600.0), m_armed = false;
+        }
+        FakeClock &m_clock;
+        bool m_armed = false;
+    };
+    Stepper *stepper = new Stepper(m_clock);
+    Ticker::TickFrame(); // inserts it
+    m_clock.ClearSleeps();
+    stepper->m_armed = true;
+    Ticker::TickFrame();
+    Ticker::TickFrame();
+    Ticker::StopGameThread();
+    for (double s : m_clock.SleepsUntil())
+        EXPECT_LE(s, 0.2 + 1e-6);
+    EXPECT_FALSE(m_clock.SleepsUntil().empty());
+}
+
 // Death tests run in a fresh child process; the report goes to the real
 // standard error, which must hold exactly the report line.
 class TickerDeathTest : public testing::Test

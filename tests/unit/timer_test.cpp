@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fakeclock.h"
+#include "platform.h"
 #include "profiler.h"
 #include "ticker.h"
 #include "timer.h"
@@ -51,6 +52,25 @@ TEST(TimerTest, WaitMeasuresFromTheSameResetEveryTime)
     t.Wait(0.020f);
     EXPECT_EQ(clock.Sleeps(), (std::vector<int>{11, 9}));
     EXPECT_NEAR(t.Poll(), 0.020f, 1e-6f);
+}
+
+TEST(TimerTest, WaitAfterTheClockSteppedBackSleepsNoLongerThanAsked)
+{
+    FakeClock clock;
+    Timer t;
+    clock.Advance(-3600.0); // the clock moved back an hour since the reset
+    t.Wait(0.016f);
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{16}));
+}
+
+TEST(TimerTest, AtIsTheCounterReadingThatLongAfterTheReset)
+{
+    FakeClock clock;
+    Timer t;
+    int64_t reset = Platform::Counter();
+    clock.Advance(0.003);
+    EXPECT_EQ(t.At(0.0f), reset);
+    EXPECT_EQ(t.At(0.25f), reset + 250000000);
 }
 
 TEST(TimerTest, GetResetsAndPollDoesNot)
