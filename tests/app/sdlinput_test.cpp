@@ -172,6 +172,28 @@ TEST_F(SdlInputTest, KeyPressReachesNamedKeyAndController)
     EXPECT_FALSE(c->GetKey(0).IsPressed());
 }
 
+// The latched frame order reads input just before the game tick; the draw
+// tick that follows does not read it again (which would halve the mouse's
+// frame deltas and let a key change between the tick and the frame).
+TEST_F(SdlInputTest, TheLatchReadsInputOnceForItsFrame)
+{
+    int a = m_keyboard->FindKey("A");
+    ASSERT_TRUE(Xdo({"keydown", "a"}));
+    ASSERT_TRUE(WaitFor([] { return KeyHeld(SDLK_a); }));
+    Ticker::LatchFn latch = Ticker::SetLatchHook(nullptr);
+    ASSERT_NE(latch, nullptr) << "the backend installs its latch";
+    Ticker::SetLatchHook(latch);
+    latch();
+    EXPECT_TRUE(m_keyboard->IsKeyDown(a));
+
+    ASSERT_TRUE(Xdo({"keyup", "a"}));
+    ASSERT_TRUE(WaitFor([] { return !KeyHeld(SDLK_a); }));
+    Ticker::RunDrawTick();
+    EXPECT_TRUE(m_keyboard->IsKeyDown(a)) << "read at the latch, not again";
+    Ticker::RunDrawTick();
+    EXPECT_FALSE(m_keyboard->IsKeyDown(a)) << "a frame without a latch reads in its draw tick";
+}
+
 TEST_F(SdlInputTest, CommaIsCommaNotRightParen)
 {
     ASSERT_TRUE(Xdo({"keydown", "comma"}));
