@@ -60,11 +60,14 @@ test-tsan: deps-test ## the suite under ThreadSanitizer
 	@ctest --preset tsan -j$(JOBS)
 
 # The bench set has the peer libraries (SFML, SDL2), installed before the
-# configure step so that their programs get built.
+# configure step so that their programs get built. BENCH_BASELINE=NAME=PATH
+# (another build's game binary) is measured from outside beside this one.
+BENCH_BASELINE ?=
 bench: build-bench ## benchmarks, the game's frame figures, sprites against SFML and SDL2
 	@scripts/with-xvfb build/release/bench/qub_bench
 	@scripts/with-xvfb scripts/bench-game build/release/tests/brevandor-session
 	@scripts/with-xvfb scripts/bench-peers build/release
+	@scripts/with-xvfb scripts/bench-outside build/release $(BENCH_BASELINE)
 
 # Installing: `make install [PREFIX=/usr/local] [DESTDIR=staging]`, undone
 # by `make uninstall` with the same PREFIX and DESTDIR. `make package`

@@ -49,6 +49,10 @@ void DebugBreak();
 // log lines. Call first thing in main.
 void EnsureStandardStreams();
 
+// Sets an environment variable for this process and the libraries it
+// loads later, unless it is set already (the user's own setting wins).
+void SetEnvironmentDefault(char const *name, char const *value);
+
 // The directory separator: '/' on POSIX systems, '\\' on Windows.
 char PathSeparator();
 

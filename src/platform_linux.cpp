@@ -78,6 +78,8 @@ void EnsureStandardStreams()
         }
 }
 
+void SetEnvironmentDefault(char const *name, char const *value) { setenv(name, value, 0); }
+
 char PathSeparator() { return '/'; }
 
 bool ExecutablePath(char *buffer, size_t size)

@@ -11,6 +11,7 @@
 #include "platform_native.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <emscripten/threading.h>
@@ -59,6 +60,8 @@ void DebugBreak() {}
 
 // The page gives every program its three streams.
 void EnsureStandardStreams() {}
+
+void SetEnvironmentDefault(char const *name, char const *value) { setenv(name, value, 0); }
 
 char PathSeparator() { return '/'; }
 

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <new>
@@ -124,6 +125,12 @@ void DebugBreak()
 // The log goes to the debugger, and SDL's entry wrapper gives the program
 // its own standard output and error files.
 void EnsureStandardStreams() {}
+
+void SetEnvironmentDefault(char const *name, char const *value)
+{
+    if (!getenv(name))
+        _putenv_s(name, value);
+}
 
 char PathSeparator() { return '\\'; }
 

@@ -5,11 +5,14 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <cstdio>
+#include <thread>
 
 #include "base/string.h"
 #include "gpu/renderer.h"
 #include "input/sdlinput.h"
 #include "log.h"
+#include "platform.h"
 
 namespace qub
 {
@@ -20,6 +23,23 @@ namespace
 ivec2 g_viewport(0, 0);
 ivec2 g_desktop(0, 0);
 bool g_audio = false;
+
+// Mesa's software rasteriser (llvmpipe) starts one thread per core and
+// wakes every one for every frame; a 640 x 480 frame is 80 of its 64-pixel
+// tiles and keeps no more than a few busy, and the rest only cost their
+// wake-ups. Unless the user set LP_NUM_THREADS; other drivers do not read
+// it.
+constexpr unsigned kRasteriserThreads = 4;
+
+void LimitSoftwareRasteriser()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    if (cores <= kRasteriserThreads)
+        return;
+    char threads[16];
+    snprintf(threads, sizeof(threads), "%u", kRasteriserThreads);
+    Platform::SetEnvironmentDefault("LP_NUM_THREADS", threads);
+}
 
 // The drawing viewport's height, which turns SDL's downward y upwards;
 // before the renderer exists, the window's, which it starts with.
@@ -35,6 +55,8 @@ int ViewportHeight()
 
 bool WindowSystem::Open(ivec2 size, bool depthbuffer, bool audio)
 {
+    // Before the GL driver is loaded.
+    LimitSoftwareRasteriser();
     g_audio = false;
     if (!audio)
     {
