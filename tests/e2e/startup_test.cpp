@@ -56,7 +56,7 @@ int RasteriserThreads(int pid)
 
 // A 640 x 480 frame keeps no more than four of Mesa's software rasteriser
 // threads busy; the game asks for four unless the user said otherwise.
-TEST(GameBinary, AsksForFewRasteriserThreadsUnlessTheUserSetThem)
+TEST(GameBinaryTest, AsksForFewRasteriserThreadsUnlessTheUserSetThem)
 {
     if (std::thread::hardware_concurrency() <= 4)
         GTEST_SKIP() << "no more cores than the game asks for";

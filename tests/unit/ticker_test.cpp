@@ -795,7 +795,7 @@ public:
     std::vector<int64_t> m_starts;
 };
 
-class LatchedTickerTest : public TickerTest
+class LatchedFrameTest : public TickerTest
 {
 protected:
     void SetUp() override
@@ -810,7 +810,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LatchedTickerTest, InputIsReadJustBeforeTheGameTickAndTheFrameShownAfterRendering)
+TEST_F(LatchedFrameTest, InputIsReadJustBeforeTheGameTickAndTheFrameShownAfterRendering)
 {
     Ticker::Setup(60.0f);
     new TickMark();
@@ -826,7 +826,7 @@ TEST_F(LatchedTickerTest, InputIsReadJustBeforeTheGameTickAndTheFrameShownAfterR
     EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{});
 }
 
-TEST_F(LatchedTickerTest, GameTicksBeginOnTheBeatAndFramesShowASteadyLeadAfterIt)
+TEST_F(LatchedFrameTest, GameTicksBeginOnTheBeatAndFramesShowASteadyLeadAfterIt)
 {
     // A game tick that takes 1 to 7 ms of the clock: ticks still begin
     // exactly 1/60 s apart, and each frame's two sleeps (to its show time,
@@ -857,7 +857,7 @@ std::vector<int64_t> g_deadlines;
 void SleepUntilWithoutTime(int64_t when) { g_deadlines.push_back(when); }
 } // namespace
 
-TEST_F(LatchedTickerTest, ACappedFrameEndsAFifthOfASecondAfterItsTicksReset)
+TEST_F(LatchedFrameTest, ACappedFrameEndsAFifthOfASecondAfterItsTicksReset)
 {
     // Sleeps that take no time: every frame is ahead of the clock, until
     // the cap holds the frame to 0.2 s from the reset of its game tick,
@@ -880,7 +880,7 @@ TEST_F(LatchedTickerTest, ACappedFrameEndsAFifthOfASecondAfterItsTicksReset)
     EXPECT_NEAR(Ticker::Bias(), -0.2f, 1e-4f);
 }
 
-TEST_F(LatchedTickerTest, NoWaitIsLongerThanTheCapWhenTheClockStepsBack)
+TEST_F(LatchedFrameTest, NoWaitIsLongerThanTheCapWhenTheClockStepsBack)
 {
     // An hour back while the frame is drawn: the deadline, fixed on the
     // clock before the step, lies an hour ahead.
