@@ -553,8 +553,8 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &ru);
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     double wall = std::chrono::duration<double>(Clock::now() - process_start).count();
-    Log::Debug("session: %d frames, cpu %.2f s over %.2f s wall (%.0f %%), rss %ld kB\n", frame, cpu,
-               wall, 100.0 * cpu / wall, RssKb());
+    Log::Debug("session: %d frames, cpu %.2f s over %.2f s wall (%.0f %%), rss %ld kB, show lead %.2f ms\n", frame,
+               cpu, wall, 100.0 * cpu / wall, RssKb(), Ticker::PresentLeadTime() * 1000.0f);
     delete clock;
     return 0;
 }
