@@ -36,8 +36,8 @@ public:
         // tick (in which input is read), queues the next game tick,
         // shows the frame (the present hook) and waits out the frame time
         // (in whole milliseconds) while that tick runs. A host that calls
-        // frames back (a browser) needs this order: the game tick runs
-        // between its calls, and FrameReady tells whether it is done.
+        // frames back (a browser) uses this order: the game tick runs
+        // between its calls.
         Pipelined,
         // Sleeps to the frame's deadline, reads input (the latch hook), runs
         // the game tick and waits for it, runs the draw tick, lets the frame
