@@ -87,22 +87,67 @@ public:
             }
             Swap s;
             long long enter, leave;
+            char name[64];
             if (sscanf(line.c_str(), "swap %lld %lld %lf %d", &enter, &leave, &s.shipx, &s.ship) == 4)
             {
                 s.enter = enter;
                 s.leave = leave;
                 m_swaps.push_back(s);
             }
+            else if (sscanf(line.c_str(), "mark %63s %lld %lld", name, &enter, &leave) == 3 && !m_marks.count(name))
+                m_marks[name] = {enter, leave};
         }
     }
 
     std::vector<Swap> const &Swaps() const { return m_swaps; }
+    // The first call of each marked start-up function: (enter, leave).
+    std::map<std::string, std::pair<int64_t, int64_t>> const &Marks() const { return m_marks; }
 
 private:
     std::string m_path;
     std::ifstream m_in;
     std::vector<Swap> m_swaps;
+    std::map<std::string, std::pair<int64_t, int64_t>> m_marks;
 };
+
+// Where start-up went, in ms from exec: each step from the end of the one
+// before (a call of its own, or the engine's work between two calls).
+std::string StartupSteps(SwapLog const &log, int64_t exec)
+{
+    auto const &m = log.Marks();
+    auto at = [&](char const *name, bool leave) -> int64_t {
+        auto i = m.find(name);
+        return i == m.end() ? 0 : leave ? i->second.second : i->second.first;
+    };
+    struct Step
+    {
+        char const *what;
+        int64_t end;
+    } const steps[] = {
+        {"loading and static set-up to the Lua state", at("lua_newstate", true)},
+        {"to SDL_Init", at("SDL_Init", false)},
+        {"SDL_Init (X, audio)", at("SDL_Init", true)},
+        {"SDL_SetVideoMode (GL context)", at("SDL_SetVideoMode", true)},
+        {"to glewInit", at("glewInit", false)},
+        {"glewInit", at("glewInit", true)},
+        {"to Mix_OpenAudio", at("Mix_OpenAudio", false)},
+        {"Mix_OpenAudio", at("Mix_OpenAudio", true)},
+        {"the rest to the first swap's return (first frame: shaders, textures)",
+         log.Swaps().empty() ? 0 : log.Swaps().front().leave},
+    };
+    std::string out;
+    int64_t last = exec;
+    for (Step const &st : steps)
+    {
+        if (!st.end)
+            continue;
+        char part[160];
+        snprintf(part, sizeof(part), "%s%s %.1f", out.empty() ? "" : ", ", st.what, Ms(st.end - last));
+        out += part;
+        last = st.end;
+    }
+    return out;
+}
 
 // The machine's load: the 1-minute load average and the CPU time stolen by
 // the host since the last call, as a share of all CPU time.
@@ -179,6 +224,7 @@ struct Run
     std::vector<double> latencies;
     int missed = 0;
     double load0 = 0, load1 = 0, steal = 0;
+    std::string startup;
 };
 
 struct Options
@@ -233,6 +279,7 @@ Run RunOnce(std::string const &game, Options const &o)
         return r;
     }
     r.start_ms = Ms(log.Swaps().front().leave - exec);
+    r.startup = StartupSteps(log, exec);
 
     // The title, left alone.
     Sleep(2.0);
@@ -389,6 +436,7 @@ int main(int argc, char **argv)
                     name.c_str(), round + 1, r.load0, r.load1, r.steal, r.start_ms, r.title_cpu, r.mean_period,
                     r.p50_dev, r.p99_dev, r.max_dev, r.periods, r.p50_swap, r.p99_swap, Median(r.latencies),
                     Percentile(r.latencies, 0.9), r.latencies.size(), r.missed);
+            fprintf(stderr, "outside: %s round %d start-up ms: %s\n", name.c_str(), round + 1, r.startup.c_str());
         }
 
     for (auto const &[name, path] : games)

@@ -10,7 +10,9 @@
  * back (glReadPixels of the back buffer) and the ship found in it: the mean
  * x in pixels of the ship's two hull colours, and how many pixels have
  * them (0 and -1 when not read). Reading costs the same in every build
- * measured, and only while asked for.
+ * measured, and only while asked for. The calls of start-up it passes
+ * through (SDL_Init, SDL_SetVideoMode, glewInit, Mix_OpenAudio,
+ * lua_newstate) leave "mark NAME ENTER LEAVE" lines.
  *
  * The game is not changed: the figures are the screen's, whatever the
  * game's own code says. Not shipped; bench/outside/outside.cpp drives it. */
@@ -119,35 +121,70 @@ static void FindShip(double *x, int *count)
     }
 }
 
+static int g_log = -2;
+static char const *g_flag;
+
+static void OpenLog(void)
+{
+    if (g_log != -2)
+        return;
+    char const *path = getenv("QUB_SWAPLOG");
+    g_log = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    g_flag = getenv("QUB_SWAPSHIP");
+}
+
+static void Line(char const *line, int n)
+{
+    if (g_log >= 0 && n > 0 && write(g_log, line, (size_t)n) < 0)
+    {
+        /* The driver went away: nothing to tell it any more. */
+    }
+}
+
+/* Start-up, step by step: each of these calls of the game's start-up
+ * passes through here and leaves "mark NAME ENTER LEAVE". */
+static void Mark(char const *name, int64_t enter, int64_t leave)
+{
+    OpenLog();
+    char line[128];
+    Line(line, snprintf(line, sizeof(line), "mark %s %lld %lld\n", name, (long long)enter, (long long)leave));
+}
+
+#define QUB_MARKED(ret, name, params, args)                          \
+    ret name params                                                  \
+    {                                                                \
+        static ret(*real) params;                                    \
+        if (!real)                                                   \
+            *(void **)&real = dlsym(RTLD_NEXT, #name);               \
+        int64_t enter = Now();                                       \
+        ret result = real args;                                      \
+        Mark(#name, enter, Now());                                   \
+        return result;                                               \
+    }
+
+typedef struct SDL_Surface SDL_Surface;
+typedef struct lua_State lua_State;
+QUB_MARKED(int, SDL_Init, (unsigned flags), (flags))
+QUB_MARKED(SDL_Surface *, SDL_SetVideoMode, (int w, int h, int bpp, unsigned flags), (w, h, bpp, flags))
+QUB_MARKED(unsigned, glewInit, (void), ())
+QUB_MARKED(int, Mix_OpenAudio, (int rate, unsigned short format, int channels, int chunk),
+           (rate, format, channels, chunk))
+QUB_MARKED(lua_State *, lua_newstate, (void *alloc, void *ud), (alloc, ud))
+
 void SDL_GL_SwapBuffers(void)
 {
     static SwapFn real;
-    static int log = -2;
-    static char const *flag;
     if (!real)
         real = (SwapFn)dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
-    if (log == -2)
-    {
-        char const *path = getenv("QUB_SWAPLOG");
-        log = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
-        flag = getenv("QUB_SWAPSHIP");
-    }
+    OpenLog();
     int64_t enter = Now();
     double x = 0.0;
     int count = -1;
-    if (flag && access(flag, F_OK) == 0)
+    if (g_flag && access(g_flag, F_OK) == 0)
         FindShip(&x, &count);
     if (real)
         real();
     int64_t leave = Now();
-    if (log >= 0)
-    {
-        char line[128];
-        int n = snprintf(line, sizeof(line), "swap %lld %lld %.2f %d\n", (long long)enter, (long long)leave, x,
-                         count);
-        if (n > 0 && write(log, line, (size_t)n) < 0)
-        {
-            /* The driver went away: nothing to tell it any more. */
-        }
-    }
+    char line[128];
+    Line(line, snprintf(line, sizeof(line), "swap %lld %lld %.2f %d\n", (long long)enter, (long long)leave, x, count));
 }
