@@ -53,15 +53,17 @@ void File::Release()
     delete m_record;
 }
 
-bool File::Open(String const &path)
+bool File::Open(String const &path, Platform::OpenError *why, int *error)
 {
     Close();
-    FILE *f = Platform::OpenDataFile(path.C(), false);
+    FILE *f = Platform::OpenDataFile(path.C(), false, why, error);
     m_record->m_stream = f;
     return f != nullptr;
 }
 
 bool File::IsOpen() const { return m_record->m_stream != nullptr; }
+
+long long File::Size() const { return m_record->m_stream ? Platform::FileSize(m_record->m_stream) : -1; }
 
 void File::Close()
 {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "base/string.h"
+#include "platform.h"
 
 namespace qub
 {
@@ -24,9 +25,12 @@ public:
 
     // Opens for reading in text mode, closing what this handle had open.
     // Regular files only: false for a directory, a FIFO or a device, without
-    // blocking on them.
-    bool Open(String const &path);
+    // blocking on them. `why` and `error` (may be null) tell why not.
+    bool Open(String const &path, Platform::OpenError *why = nullptr, int *error = nullptr);
     bool IsOpen() const;
+    // The open file's size in bytes, before anything is read; -1 when closed
+    // or when the system cannot tell.
+    long long Size() const;
     // The rest of the file; what could be read when reading fails midway.
     String ReadString();
     void Close();

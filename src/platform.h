@@ -53,6 +53,13 @@ void EnsureStandardStreams();
 // loads later, unless it is set already (the user's own setting wins).
 void SetEnvironmentDefault(char const *name, char const *value);
 
+// The signals a player's machine sends for its own reasons: a stream whose
+// reader went away (SIGPIPE, as from `game 2>&1 | head`) no longer ends
+// the program; the write fails and is dropped. A hang-up (SIGHUP: the
+// terminal closed) is taken as SIGTERM, whatever handles that. Call first
+// thing in main. Nothing to do where there are no such signals.
+void TakeProcessSignals();
+
 // The directory separator: '/' on POSIX systems, '\\' on Windows.
 char PathSeparator();
 
@@ -74,6 +81,10 @@ enum class OpenError
 // directory is refused rather than read as an empty file. `why` and
 // `error` may be null.
 FILE *OpenDataFile(char const *path, bool binary, OpenError *why = nullptr, int *error = nullptr);
+
+// The size in bytes of the file under an open stream, as the system
+// records it (not what is left to read); -1 when it cannot tell.
+long long FileSize(FILE *f);
 
 // A counting semaphore, the one blocking primitive the threads hand over
 // through. Acquire blocks while the count is 0.

@@ -80,6 +80,31 @@ void EnsureStandardStreams()
 
 void SetEnvironmentDefault(char const *name, char const *value) { setenv(name, value, 0); }
 
+namespace
+{
+
+void HungUp(int)
+{
+    // Whoever takes SIGTERM (SDL, which posts its quit event) takes this.
+    raise(SIGTERM);
+}
+
+} // namespace
+
+void TakeProcessSignals()
+{
+    signal(SIGPIPE, SIG_IGN);
+    // Started under nohup, the hang-up stays ignored, as asked.
+    struct sigaction old;
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = HungUp;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
 char PathSeparator() { return '/'; }
 
 bool ExecutablePath(char *buffer, size_t size)
@@ -141,6 +166,12 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
         close(fd);
     }
     return f;
+}
+
+long long FileSize(FILE *f)
+{
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 ? (long long)st.st_size : -1;
 }
 
 } // namespace qub::Platform

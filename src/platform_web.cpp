@@ -63,6 +63,9 @@ void EnsureStandardStreams() {}
 
 void SetEnvironmentDefault(char const *name, char const *value) { setenv(name, value, 0); }
 
+// The page has no process signals.
+void TakeProcessSignals() {}
+
 char PathSeparator() { return '/'; }
 
 bool ExecutablePath(char *buffer, size_t size)
@@ -108,6 +111,12 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
         close(fd);
     }
     return f;
+}
+
+long long FileSize(FILE *f)
+{
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 ? (long long)st.st_size : -1;
 }
 
 } // namespace qub::Platform

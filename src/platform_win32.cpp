@@ -132,6 +132,9 @@ void SetEnvironmentDefault(char const *name, char const *value)
         _putenv_s(name, value);
 }
 
+// Windows has neither SIGPIPE nor SIGHUP: a failed write returns an error.
+void TakeProcessSignals() {}
+
 char PathSeparator() { return '\\'; }
 
 bool ExecutablePath(char *buffer, size_t size)
@@ -207,6 +210,12 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
         _close(fd);
     }
     return f;
+}
+
+long long FileSize(FILE *f)
+{
+    __int64 size = _filelengthi64(_fileno(f));
+    return size >= 0 ? (long long)size : -1;
 }
 
 static_assert(sizeof(HANDLE) <= sizeof(Semaphore));

@@ -16,7 +16,7 @@ set(QUB_ROOMS platform base math runtime gpu image render2d input app game layer
 
 set(QUB_ROOM_base Array Assert Hash Map String)
 set(QUB_ROOM_math Matrix Vector)
-set(QUB_ROOM_runtime DebugOutput Dict File LatchedFrame Log LuaHost Mutex PresentLead Profiler Queue System
+set(QUB_ROOM_runtime DebugOutput Dict File LatchedFrame Log LuaHost LuaSandbox Mutex PresentLead Profiler Queue System
     Thread Ticker Timer)
 set(QUB_ROOM_gpu FrameCapture GlFrame GlRecorder GlThread Renderer Shader ShaderAttrib
     ShaderText VertexBuffer VertexDeclaration VertexType WebGlFeatures)

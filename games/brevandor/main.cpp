@@ -24,6 +24,7 @@ constexpr SceneMode kSceneMode = Brevandor::kSceneMode;
 int main(int argc, char **argv)
 {
     Platform::EnsureStandardStreams();
+    Platform::TakeProcessSignals();
 
     // Data is found next to the real executable, never relative to the
     // directory the user started the program in.

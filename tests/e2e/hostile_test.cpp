@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -194,10 +195,23 @@ TEST(HostileTest, ARunawayScriptEndsOnCloseAndOnSigterm)
         char const *script;
         int signal; // 0: the window's close
     };
+    // Coroutines that each stay under the hook's interval, nested; a
+    // finalizer, which Lua runs with hooks off; the hook itself asked away.
+    char const *const nested = "while true do\n"
+                               "  coroutine.wrap(function()\n"
+                               "    for i = 1, 100 do coroutine.wrap(function() for j = 1, 20000 do end end)() end\n"
+                               "  end)()\n"
+                               "end\n";
+    char const *const finalizer = "while true do setmetatable({}, {__gc = function() while true do end end}) end\n";
     Row const rows[] = {
         {"loop, closed", "while true do end\n", 0},
         {"loop, SIGTERM", "while true do end\n", SIGTERM},
         {"loop that catches, SIGINT", "while true do pcall(function() while true do end end) end\n", SIGINT},
+        {"nested coroutines, closed", nested, 0},
+        {"nested coroutines, SIGTERM", nested, SIGTERM},
+        {"a finalizer that loops, closed", finalizer, 0},
+        {"a finalizer that loops, SIGTERM", finalizer, SIGTERM},
+        {"no hook to remove", "pcall(debug.sethook)\nwhile true do end\n", 0},
     };
     for (Row const &r : rows)
     {
@@ -214,8 +228,41 @@ TEST(HostileTest, ARunawayScriptEndsOnCloseAndOnSigterm)
         }
         else
             EXPECT_EQ(game.Close(kPrompt), 0) << game.Stderr();
-        EXPECT_TRUE(Has(game.Stderr(), "ERROR: Lua file lua/init.lua failed: script stopped: the program is quitting\n"))
-            << game.Stderr();
+        std::string const err = game.Stderr();
+        size_t line = err.find("ERROR: Lua file lua/init.lua failed: ");
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_NE(err.substr(line, err.find('\n', line) - line).find("script stopped: the program is quitting"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+// Finalizers still due when the state closes at exit get a second in all:
+// a loop in one ends the game all the same, cleanly.
+TEST(HostileTest, AFinalizerThatLoopsAtExitIsStopped)
+{
+    for (int sig : {0, SIGTERM})
+    {
+        SCOPED_TRACE(sig ? "SIGTERM" : "closed");
+        GameDir dir;
+        dir.Write("lua/init.lua", "holder = setmetatable({}, {__gc = function() while true do end end})\n"
+                                  "setmetatable({}, {__gc = function() while true do end end})\n");
+        GameProcess game(dir.Binary());
+        ASSERT_TRUE(game.WaitForWindow(10.0)) << game.Stderr();
+        GameProcess::Sleep(0.5);
+        if (sig)
+        {
+            kill(game.Pid(), sig);
+            EXPECT_EQ(game.Wait(kPrompt), 0) << game.Stderr();
+        }
+        else
+            EXPECT_EQ(game.Close(kPrompt), 0) << game.Stderr();
+        std::string const err = game.Stderr();
+        EXPECT_EQ(err.find("Lua file lua/init.lua failed"), std::string::npos) << err;
+        EXPECT_TRUE(Has(err, "ERROR: Lua finalizers stopped: still running 1000 ms after the interpreter began to "
+                             "close\n"))
+            << err;
+        EXPECT_TRUE(Has(err, "frames required to quit\n")) << err;
     }
 }
 
@@ -241,8 +288,69 @@ TEST(HostileTest, FifosAsTheScriptOrTheSheetAreRefusedWithoutBlocking)
     dir.Fifo("data/tiles.png");
     std::string err;
     ASSERT_NO_FATAL_FAILURE(ExpectRunsAndCloses(dir, err));
-    EXPECT_TRUE(Has(err, "ERROR: could not find Lua file lua/init.lua\n")) << err;
+    EXPECT_TRUE(Has(err, "ERROR: could not read Lua file lua/init.lua: " + dir.Path("lua/init.lua") +
+                             ": not a regular file\n"))
+        << err;
     EXPECT_TRUE(Has(err, "ERROR: error loading " + dir.Path("data/tiles.png") + ": not a regular file\n")) << err;
+}
+
+// A start-up script that is there but cannot be read is told so, with the
+// reason, once.
+TEST(HostileTest, AnUnreadableScriptIsToldWithItsReason)
+{
+    GameDir dir;
+    fs::create_directories(dir.Path("lua"));
+    ASSERT_EQ(symlink(dir.Path("lua/init.lua").c_str(), dir.Path("lua/init.lua").c_str()), 0);
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(ExpectRunsAndCloses(dir, err));
+    std::string const line = "ERROR: could not read Lua file lua/init.lua: " + dir.Path("lua/init.lua") +
+                             ": Too many levels of symbolic links\n";
+    EXPECT_TRUE(Has(err, line)) << err;
+    EXPECT_FALSE(Has(err, "could not find Lua file")) << err;
+}
+
+// A start-up script far beyond the size a script may have (1 GiB, sparse)
+// is refused by its size, before a byte of it is read.
+TEST(HostileTest, AHugeScriptIsRefusedBeforeItIsRead)
+{
+    GameDir dir;
+    dir.Write("lua/init.lua", "");
+    ASSERT_EQ(truncate(dir.Path("lua/init.lua").c_str(), 1ll << 30), 0);
+    std::string err;
+    GameProcess game(dir.Binary());
+    ASSERT_TRUE(game.WaitForWindow(10.0)) << game.Stderr();
+    GameProcess::Sleep(0.5);
+    EXPECT_EQ(game.Close(kPrompt), 0) << game.Stderr();
+    err = game.Stderr();
+    EXPECT_TRUE(Has(err, "ERROR: Lua file lua/init.lua failed: " + dir.Path("lua/init.lua") +
+                             " is too large: 1073741824 bytes, more than the 4 MiB a script may have\n"))
+        << err;
+    if (kPeakLimitKb)
+    {
+        EXPECT_LT(game.PeakKb(), kPeakLimitKb);
+    }
+}
+
+// What a script's error or a data path holds reaches standard error as
+// text: no terminal escape, no line of its own.
+TEST(HostileTest, ScriptErrorsAndPathsCannotDriveTheTerminal)
+{
+    GameDir dir;
+    std::string const odd = dir.Path("a\x1b[2J\nDEBUG: forged line");
+    fs::create_directories(odd);
+    fs::copy_file(dir.Binary(), odd + "/brevandor");
+    fs::create_directories(odd + "/lua");
+    std::ofstream(odd + "/lua/init.lua") << "error('\\27]0;owned\\7\\27[2J')\n";
+    GameProcess game(odd + "/brevandor");
+    ASSERT_TRUE(game.WaitForWindow(10.0)) << game.Stderr();
+    GameProcess::Sleep(0.5);
+    EXPECT_EQ(game.Close(kPrompt), 0) << game.Stderr();
+    std::string const err = game.Stderr();
+    EXPECT_TRUE(Has(err, "ERROR: Lua file lua/init.lua failed: lua/init.lua:1: \\x1b]0;owned\\x07\\x1b[2J\n")) << err;
+    EXPECT_TRUE(Has(err, "a\\x1b[2J\\nDEBUG: forged line/")) << err;
+    EXPECT_FALSE(Has(err, "\nDEBUG: forged")) << err;
+    for (char c : err)
+        EXPECT_TRUE(c == '\n' || (unsigned char)c >= 0x20) << "control character " << (int)c << " in: " << err;
 }
 
 TEST(HostileTest, APngBombIsRefusedBeforeItIsDecoded)
@@ -285,6 +393,30 @@ TEST(HostileTest, APngBombIsRefusedBeforeItIsDecoded)
     }
 }
 
+// The searchers under both their names, and require, with every search path
+// pointing at a native module: its constructor never runs.
+TEST(HostileTest, ScriptsCannotLoadNativeCode)
+{
+    GameDir dir;
+    std::string const mark = dir.Path("native-was-loaded");
+    dir.Write("lua/init.lua", std::string("package.cpath = '") + QUB_NATIVE_MODULE + ";' .. package.cpath\n"
+                              "package.path = '" + QUB_NATIVE_MODULE + ";' .. package.path\n"
+                              "for _, list in ipairs({package.searchers, package.loaders or {}}) do\n"
+                              "  for _, searcher in ipairs(list) do\n"
+                              "    pcall(searcher, 'evil')\n"
+                              "    pcall(searcher, 'evil.sub')\n"
+                              "  end\n"
+                              "end\n"
+                              "assert(not pcall(require, 'evil'))\n"
+                              "assert(package.searchpath == nil and package.loadlib == nil)\n");
+    std::string err;
+    Launch launch;
+    launch.env = {"QUB_NATIVE_MARK=" + mark, "LUA_CPATH=" + std::string(QUB_NATIVE_MODULE)};
+    ASSERT_NO_FATAL_FAILURE(ExpectRunsAndCloses(dir, err, launch));
+    EXPECT_FALSE(Has(err, "Lua file lua/init.lua failed")) << err;
+    EXPECT_FALSE(fs::exists(mark)) << "the native module's constructor ran";
+}
+
 TEST(HostileTest, ScriptsCannotReachOutsideTheDataDirectories)
 {
     GameDir dir;
@@ -325,6 +457,31 @@ TEST(HostileTest, AFinalizerAtExitStillSearchesTheDataDirectories)
     ASSERT_NO_FATAL_FAILURE(ExpectRunsAndCloses(dir, err, launch));
     EXPECT_TRUE(Has(err, "DEBUG: loading Lua file " + dir.Path("lua/late.lua") + "\n")) << err;
     EXPECT_FALSE(Has(err, cwd.Path("lua/late.lua"))) << err;
+}
+
+// A reader of standard error that goes away (`brevandor 2>&1 | head -n 2`)
+// leaves the game running: its later lines are dropped, and it ends as
+// usual.
+TEST(HostileTest, AStandardErrorReaderThatGoesAwayLeavesTheGameRunning)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0); // so the game holds no read end
+    Launch launch;
+    launch.stderr_fd = fds[1];
+    GameProcess game(QUB_GAME_BINARY, launch);
+    close(fds[1]);
+    // Two lines, as head would take them, then the reader is gone.
+    std::string got;
+    char c;
+    while (std::count(got.begin(), got.end(), '\n') < 2 && read(fds[0], &c, 1) == 1)
+        got += c;
+    close(fds[0]);
+    EXPECT_TRUE(Has(got, "DEBUG: project dir: ")) << got;
+    ASSERT_TRUE(game.WaitForWindow(10.0)) << "the game ended: a failed write killed it";
+    GameProcess::Sleep(0.5);
+    game.Tap("space");
+    GameProcess::Sleep(0.5);
+    EXPECT_EQ(game.Close(kPrompt), 0);
 }
 
 TEST(HostileTest, TheHeadlessRunOfAGameThatCannotStartFailsPromptly)

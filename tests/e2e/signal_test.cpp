@@ -1,5 +1,6 @@
 // The real game binary ends cleanly on SIGTERM and SIGINT: SDL turns them
-// into its quit event, the ticker winds down, exit status 0.
+// into its quit event, the ticker winds down, exit status 0. A hang-up
+// (SIGHUP, the terminal closed) is taken as SIGTERM.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +33,7 @@ std::string ReadFile(std::string const &path)
 
 TEST(GameBinaryTest, QuitsCleanlyOnTerminationSignals)
 {
-    for (int sig : {SIGTERM, SIGINT})
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
     {
         SCOPED_TRACE(strsignal(sig));
         char path[] = "/tmp/brevandor-signal-XXXXXX";

@@ -399,6 +399,7 @@ private:
 int main(int argc, char **argv)
 {
     Platform::EnsureStandardStreams();
+    Platform::TakeProcessSignals();
     Options o;
     for (int i = 1; i < argc; ++i)
     {

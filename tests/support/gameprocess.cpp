@@ -73,7 +73,9 @@ GameProcess::GameProcess(std::string const &binary, Launch const &launch)
         if (launch.closed_stderr)
             close(2);
         else
-            dup2(fd, 2);
+            dup2(launch.stderr_fd >= 0 ? launch.stderr_fd : fd, 2);
+        if (launch.stderr_fd > 2)
+            close(launch.stderr_fd);
         close(fd);
         if (null > 2)
             close(null);

@@ -19,6 +19,7 @@ struct Launch
     std::string cwd;                // empty: the test's working directory
     bool closed_stderr = false;     // started with descriptor 2 closed
     std::vector<std::string> args;  // after the binary's name
+    int stderr_fd = -1;             // given: descriptor 2 of the game (Stderr() then stays empty)
 };
 
 class GameProcess
