@@ -16,8 +16,12 @@ import sys
 
 
 def main(argv):
-    if len(argv) < 5 or (len(argv) - 2) % 3:
-        print(__doc__.strip(), file=sys.stderr)
+    bands = list(zip(argv[2::3], argv[3::3], argv[4::3]))
+    kinds = ('bright', 'green', 'white')
+    if len(argv) < 5 or (len(argv) - 2) % 3 or not all(
+            k in kinds and y0.isdigit() and y1.isdigit() for k, y0, y1 in bands):
+        print('usage: spritex.py SHOT.ppm KIND Y0 Y1 [KIND Y0 Y1 ...]  (KIND: bright, green or white; '
+              'Y0, Y1: rows, whole numbers from 0)', file=sys.stderr)
         return 2
     with open(argv[1], 'rb') as f:
         data = f.read()
@@ -27,7 +31,7 @@ def main(argv):
         return 1
     width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
     said = []
-    for kind, y0, y1 in zip(argv[2::3], argv[3::3], argv[4::3]):
+    for kind, y0, y1 in bands:
         test = {'bright': lambda r, g, b: max(r, g, b) > 160,
                 'green': lambda r, g, b: g > 160,
                 'white': lambda r, g, b: min(r, g, b) > 240}[kind]

@@ -1,7 +1,9 @@
 #include "image/pngwriter.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 
 #include "log.h"
@@ -12,10 +14,15 @@ namespace qub
 namespace
 {
 
+// libpng's own handlers would print to standard error beside the log, and
+// could change errno, which says why a write failed: the caller says it.
+void Failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Warned(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in here.
 bool Encode(FILE *file, uint8_t const *pixels, int width, int height)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Failed, Warned);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -47,14 +54,24 @@ bool WritePng(char const *path, uint8_t const *rgba, ivec2 size)
     FILE *file = fopen(path, "wb");
     if (!file)
     {
-        Log::Error("cannot open %s for writing\n", path);
+        Log::Error("cannot open %s for writing: %s\n", path, strerror(errno));
         return false;
     }
+    errno = 0;
     bool ok = Encode(file, rgba, size.x, size.y);
-    if (fclose(file) != 0)
+    int error = ok ? 0 : errno;
+    // Most of a full disk shows only here, when the last buffer goes out.
+    if (fclose(file) != 0 && ok)
+    {
+        error = errno;
         ok = false;
+    }
     if (!ok)
-        Log::Error("cannot write PNG %s\n", path);
+    {
+        Log::Error("cannot write PNG %s: %s\n", path, error ? strerror(error) : "the encoder failed");
+        // No half-written file that looks like a picture.
+        remove(path);
+    }
     return ok;
 }
 

@@ -22,12 +22,17 @@
 //                   while the frame is shown) instead of the main loop's
 //                   latched one, to compare pacing and latency with
 //
+// A bad option or number is a usage line and status 2. A frame that cannot
+// be written ends the run: its reason is logged and the status is 1.
+//
 // Figures go to standard error, one line each: times, and what a frame
 // asks of GL (the GL door's frame record, gpu/gl.h).
 #include <GL/glew.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +141,31 @@ struct Shown
 
 Options g_options;
 Shown g_shown;
+// Frames of --dump that could not be written.
+int g_unwritten = 0;
+
+// All of `text` a number from `least` to `most`.
+bool ParseNumber(char const *text, double least, double most, double *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    double v = strtod(text, &end);
+    if (!*text || *end || errno || !(v >= least && v <= most))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseCount(char const *text, int least, int *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (!*text || *end || errno || v < least || v > INT_MAX)
+        return false;
+    *out = (int)v;
+    return true;
+}
 
 // The main loop's finish hook, timed; a frame that is not paced (the first,
 // --fixed, the pipelined order) has it called by Present.
@@ -150,7 +180,8 @@ void Finish()
         char name[32];
         snprintf(name, sizeof(name), "/frame-%05d.png", s.frame);
         FrameCapture frame = FrameCapture::Read(ivec2(640, 480));
-        WritePng((g_options.dump + name).c_str(), frame.Data(), frame.GetSize());
+        if (!WritePng((g_options.dump + name).c_str(), frame.Data(), frame.GetSize()))
+            ++g_unwritten;
     }
     s.drawn = Clock::now();
     glFinish();
@@ -401,36 +432,53 @@ int main(int argc, char **argv)
     Platform::EnsureStandardStreams();
     Platform::TakeProcessSignals();
     Options o;
-    for (int i = 1; i < argc; ++i)
+    std::string bad; // what was wrong with the command line
+    static char const *const valued[] = {"--frames", "--report", "--stats-from", "--scene", "--dump", "--latency"};
+    for (int i = 1; i < argc && bad.empty(); ++i)
     {
-        if (!strcmp(argv[i], "--frames") && i + 1 < argc)
-            o.frames = atoi(argv[++i]);
-        else if (!strcmp(argv[i], "--fixed"))
+        char const *a = argv[i];
+        if (!strcmp(a, "--fixed"))
             o.fixed = true;
-        else if (!strcmp(argv[i], "--invincible"))
+        else if (!strcmp(a, "--invincible"))
             o.invincible = true;
-        else if (!strcmp(argv[i], "--idle"))
+        else if (!strcmp(a, "--idle"))
             o.idle = true;
-        else if (!strcmp(argv[i], "--report") && i + 1 < argc)
-            o.report = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--stats-from") && i + 1 < argc)
-            o.stats_from = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "depth"))
-            o.scene = SceneMode::Depth, ++i;
-        else if (!strcmp(argv[i], "--scene") && i + 1 < argc && !strcmp(argv[i + 1], "flat"))
-            o.scene = SceneMode::Flat, ++i;
-        else if (!strcmp(argv[i], "--dump") && i + 1 < argc)
-            o.dump = argv[++i];
-        else if (!strcmp(argv[i], "--pipelined"))
+        else if (!strcmp(a, "--pipelined"))
             o.pipelined = true;
-        else if (!strcmp(argv[i], "--latency") && i + 1 < argc)
-            o.latency = atoi(argv[++i]), o.idle = true;
+        else if (std::none_of(std::begin(valued), std::end(valued), [a](char const *v) { return !strcmp(a, v); }))
+            bad = std::string("unknown option ") + a;
+        else if (i + 1 == argc)
+            bad = std::string(a) + " wants a value";
         else
         {
-            fprintf(stderr, "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle] "
-                            "[--scene depth|flat] [--dump DIR] [--latency N] [--pipelined]\n", argv[0]);
-            return 2;
+            char const *value = argv[++i];
+            bool ok = true;
+            if (!strcmp(a, "--frames"))
+                ok = ParseCount(value, 1, &o.frames);
+            else if (!strcmp(a, "--report"))
+                ok = ParseNumber(value, 0.0, 1e9, &o.report);
+            else if (!strcmp(a, "--stats-from"))
+                ok = ParseNumber(value, 0.0, 1e9, &o.stats_from);
+            else if (!strcmp(a, "--latency"))
+                ok = ParseCount(value, 1, &o.latency), o.idle = true;
+            else if (!strcmp(a, "--dump"))
+                o.dump = value;
+            else if (!strcmp(value, "depth") || !strcmp(value, "flat"))
+                o.scene = !strcmp(value, "depth") ? SceneMode::Depth : SceneMode::Flat;
+            else
+                ok = false;
+            if (!ok)
+                bad = std::string("bad value for ") + a + ": \"" + value + "\"";
         }
+    }
+    if (!bad.empty())
+    {
+        fprintf(stderr, "%s: %s\n"
+                        "usage: %s [--frames N] [--fixed] [--invincible] [--report S] [--stats-from S] [--idle] "
+                        "[--scene depth|flat] [--dump DIR] [--latency N] [--pipelined]\n"
+                        "  N: a whole number from 1; S: seconds, from 0\n",
+                argv[0], bad.c_str(), argv[0]);
+        return 2;
     }
 
     Clock::time_point process_start = Clock::now();
@@ -486,6 +534,9 @@ int main(int argc, char **argv)
         if (frame == 0)
             Log::Debug("session: first frame shown %.1f ms after start\n", Ms(t3 - process_start));
         if (latency.Frame(g_shown) && !closing)
+            o.frames = frame + 1;
+        // A frame that could not be written ends the run.
+        if (g_unwritten && !closing)
             o.frames = frame + 1;
         double gametime = frame / 60.0;
         if (!o.fixed || gametime >= o.stats_from)
@@ -557,5 +608,10 @@ int main(int argc, char **argv)
     Log::Debug("session: %d frames, cpu %.2f s over %.2f s wall (%.0f %%), rss %ld kB, show lead %.2f ms\n", frame,
                cpu, wall, 100.0 * cpu / wall, RssKb(), Ticker::PresentLeadTime() * 1000.0f);
     delete clock;
+    if (g_unwritten)
+    {
+        Log::Error("session: %d frames could not be written to %s\n", g_unwritten, o.dump.c_str());
+        return 1;
+    }
     return 0;
 }

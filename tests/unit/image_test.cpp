@@ -7,6 +7,7 @@
 #include <png.h>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "image/dummyimagedata.h"
 #include "image/image.h"
@@ -443,16 +444,21 @@ TEST(PngWriterTest, WrittenPicturesReadBackTheSame)
         ivec2 size;
         std::string line;
     } const cases[] = {
-        {"/nonexistent-dir/frame.png", ivec2(3, 2), "ERROR: cannot open /nonexistent-dir/frame.png for writing\n"},
+        {"/nonexistent-dir/frame.png", ivec2(3, 2), "ERROR: cannot open /nonexistent-dir/frame.png for writing: No such file or directory\n"},
+        // Writes fail on this device (a full disk): the half-written file goes.
+        {dirs.Path(0, "full.png"), ivec2(3, 2), "ERROR: cannot write PNG " + dirs.Path(0, "full.png") +
+                                                    ": No space left on device\n"},
         {path, ivec2(0, 2), "ERROR: cannot write empty frame to " + path + "\n"},
         {path, ivec2(3, 0), "ERROR: cannot write empty frame to " + path + "\n"},
     };
+    ASSERT_EQ(symlink("/dev/full", dirs.Path(0, "full.png").c_str()), 0);
     for (Case const &c : cases)
     {
         LogCapture errors;
         EXPECT_FALSE(WritePng(c.path.c_str(), rgba.data(), c.size));
         EXPECT_EQ(errors.Lines(), std::vector<std::string>{c.line});
     }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dirs.Path(0, "full.png"))));
 }
 
 TEST(SdlCodecTest, EveryLayoutBecomesPackedRgba8)
