@@ -10,6 +10,7 @@
 
 #include "gpu/gl.h"
 #include "gpu/renderer.h"
+#include "platform.h"
 #include "scene.h"
 #include "ticker.h"
 #include "tickerdrain.h"
@@ -39,15 +40,6 @@ int KeepLoaded(dl_phdr_info *info, size_t, void *)
 }
 #endif
 
-void SetEnv(char const *name, char const *value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
-
 } // namespace
 
 bool GlContext::Open()
@@ -59,8 +51,7 @@ bool GlContext::Open()
     // Mesa's on-disk shader cache skips compiling a text it has seen in an
     // earlier run, and the info log (warnings included) is then empty: tests
     // would depend on what ran before them.
-    if (!getenv("MESA_SHADER_CACHE_DISABLE"))
-        SetEnv("MESA_SHADER_CACHE_DISABLE", "true");
+    Platform::SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
 
     // The window's own Error line says why it failed.
     if (!WindowSystem::Open(Size(), true, false))
