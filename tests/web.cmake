@@ -2,10 +2,13 @@
 #   web_unit.<room>  the unit tests that need no process and no file of
 #                the host, built with em++ and run under node (unit/, and
 #                the browser's own in web/), one entry per room
-#   web_serve    scripts/serve-web: the isolation headers, the loopback, and
-#                nothing served but the page's own files (web/serve_test.py)
+#   web_serve    scripts/serve-web: the isolation headers, the loopback and
+#                its names, nothing served but the page's own files, gzip
+#                and caching, port errors (also through make play-web),
+#                slow and many clients (web/serve_test.py)
 #   web_browser  the page served by scripts/serve-web on 127.0.0.1 and
-#                played in headless Chromium (web/browser_test.mjs)
+#                played in headless Chromium, with keys, a pad and touch;
+#                its layout; the page opened wrong (web/browser_test.mjs)
 #
 # GoogleTest is built here from Debian's sources (googletest).
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -71,7 +74,7 @@ qub_room_tests(web_unit unit SOURCES ${QUB_WEB_UNIT} ${QUB_WEB_ONLY}
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME web_serve COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.py
-    ${PROJECT_SOURCE_DIR}/scripts/serve-web)
+    ${PROJECT_SOURCE_DIR}/scripts/serve-web ${PROJECT_SOURCE_DIR})
 set_tests_properties(web_serve PROPERTIES LABELS "packaging;unit")
 
 set(QUB_WEB_NODE_DIR ${PROJECT_BINARY_DIR}/node CACHE PATH "Where npm put puppeteer-core")
