@@ -4,9 +4,9 @@
 // rendered, then swapped through the present hook at its time on a steady
 // beat); the loop test comes first, so a run with no entity draws no
 // frame. In a browser (mainloop_web.cpp) the page owns the loop: Run hands
-// a pipelined turn to the browser's frame callback and never returns; a
-// turn whose game tick is not done yet is skipped, so a long tick never
-// blocks the page.
+// a pipelined turn to the browser's frame callback and never returns;
+// every call draws a frame, waiting for a game tick that is late rather
+// than losing a whole refresh to it.
 //
 // Threads: main thread, after the application shell is up.
 #pragma once
