@@ -125,6 +125,8 @@ bool GdiPlusImageData::Open(char const *name)
         ImageHeader header = ReadImageHeader(path.C());
         if (header.sized && !ImageSizeAllowed(path.C(), header.width, header.height))
             continue;
+        if (header.kind == ImageFileKind::Jpeg && !JpegScansAllowed(path.C(), header.scans))
+            continue;
         stream = ReadFile(path.C());
         if (!stream)
             continue;

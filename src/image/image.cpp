@@ -58,6 +58,14 @@ bool ImageSizeAllowed(char const *path, long long width, long long height)
     return true;
 }
 
+bool JpegScansAllowed(char const *path, int scans)
+{
+    if (scans <= kMaxJpegScans)
+        return true;
+    Log::Error("error loading %s: more than %d scans, which no real JPEG has\n", path, kMaxJpegScans);
+    return false;
+}
+
 FILE *OpenImageFile(char const *path)
 {
     Platform::OpenError why;

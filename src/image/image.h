@@ -43,6 +43,14 @@ constexpr long long kMaxImageBytes = 64ll << 20;
 // allocate or decode.
 bool ImageSizeAllowed(char const *path, long long width, long long height);
 
+// The work is bounded too: a JPEG with more scans than this is refused.
+// Real files have a few (a progressive one from a standard encoder about
+// ten), while a small hostile one can hold thousands, each a pass of the
+// decoder over the whole picture. Codecs ask with the count the header
+// reader makes (image/imageheader.h), and the refusal is logged as above.
+constexpr int kMaxJpegScans = 100;
+bool JpegScansAllowed(char const *path, int scans);
+
 // Opens a candidate file of a codec for reading, as a regular file only:
 // null when nothing is there (said nothing, as the data directories are
 // searched) or when it is no regular file or cannot be read (said why, as

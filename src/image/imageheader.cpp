@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/image.h"
 #include "platform.h"
 
 namespace qub
@@ -125,9 +126,66 @@ void ReadTgaSize(Reader &r, long long filesize, ImageHeader &h)
     h.truncated = filesize < need;
 }
 
+// Reads on from a position in large blocks, for walking the entropy-coded
+// data of a JPEG scan byte by byte.
+class Scanner
+{
+public:
+    Scanner(FILE *f, long pos) : m_file(f), m_pos(pos) {}
+
+    // The next byte; false at the end of the file.
+    bool Next(unsigned &b)
+    {
+        if (m_at == m_end)
+        {
+            if (fseek(m_file, m_pos, SEEK_SET) != 0)
+                return false;
+            m_end = fread(m_buf, 1, sizeof(m_buf), m_file);
+            m_at = 0;
+            if (!m_end)
+                return false;
+        }
+        b = m_buf[m_at++];
+        ++m_pos;
+        return true;
+    }
+    long Pos() const { return m_pos; }
+
+private:
+    FILE *m_file;
+    long m_pos;
+    unsigned char m_buf[8192];
+    size_t m_at = 0, m_end = 0;
+};
+
+// Skips a scan's entropy-coded data from `pos`: it ends at the first marker
+// that is neither a stuffed 0xFF (FF 00) nor a restart (FF D0 to FF D7).
+// Returns the position of that marker's 0xFF, or -1 at the end of the file.
+long SkipScanData(FILE *f, long pos)
+{
+    Scanner s(f, pos);
+    unsigned b;
+    while (s.Next(b))
+    {
+        if (b != 0xFF)
+            continue;
+        unsigned m;
+        do
+            if (!s.Next(m))
+                return -1;
+        while (m == 0xFF);
+        if (m != 0x00 && (m < 0xD0 || m > 0xD7))
+            return s.Pos() - 2;
+    }
+    return -1;
+}
+
 // The first start-of-frame marker gives the size; markers are walked by
-// their lengths, so a damaged file ends the walk instead of looping.
-void ReadJpegSize(Reader &r, ImageHeader &h)
+// their lengths, so a damaged file ends the walk instead of looping. The
+// walk goes on through the scans to count them (each start-of-scan header
+// is followed by its coded data), until the end-of-image marker, the end of
+// the file or one scan more than allowed.
+void ReadJpegSize(Reader &r, FILE *f, ImageHeader &h)
 {
     long pos = 2;
     for (int markers = 0; markers < 100000; ++markers)
@@ -148,13 +206,15 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
         ++pos;
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
             continue; // no length
-        if (m == 0xD8 || m == 0xD9 || m == 0xDA)
+        if (m == 0xD9)
+            return;
+        if (m == 0xD8 || (m == 0xDA && !h.sized))
             return; // image data before any frame header
         unsigned len;
         if (!r.U16(pos, true, len) || len < 2)
             return;
         bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-        if (sof)
+        if (sof && !h.sized)
         {
             unsigned ht, w;
             if (!r.U16(pos + 3, true, ht) || !r.U16(pos + 5, true, w))
@@ -162,9 +222,17 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
             h.width = w;
             h.height = ht;
             h.sized = true;
-            return;
         }
         pos += len;
+        if (m == 0xDA)
+        {
+            if (++h.scans > kMaxJpegScans)
+                return;
+            // On to the next marker's 0xFF, as the loop expects.
+            pos = SkipScanData(f, pos);
+            if (pos < 0)
+                return;
+        }
     }
 }
 
@@ -173,9 +241,8 @@ void ReadJpegSize(Reader &r, ImageHeader &h)
 ImageHeader ReadImageHeader(char const *path)
 {
     ImageHeader h;
-    Platform::OpenError why;
-    FILE *f = Platform::OpenDataFile(path, true, &why);
-    h.found = why != Platform::OpenError::NotFound;
+    FILE *f = Platform::OpenDataFile(path, true);
+    h.opened = f != nullptr;
     if (!f)
         return h;
     long long size = fseek(f, 0, SEEK_END) == 0 ? (long long)ftell(f) : 0;
@@ -197,7 +264,7 @@ ImageHeader ReadImageHeader(char const *path)
     else if (got >= 3 && sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF)
     {
         h.kind = ImageFileKind::Jpeg;
-        ReadJpegSize(r, h);
+        ReadJpegSize(r, f, h);
     }
     else if (EndsWithTga(path))
     {

@@ -22,8 +22,10 @@ enum class ImageFileKind
 
 struct ImageHeader
 {
-    // False when nothing exists under the path.
-    bool found = false;
+    // False when nothing under the path opens as a regular file: missing,
+    // or a directory, a device, no right to read it (which the codec that
+    // asks first tells).
+    bool opened = false;
     ImageFileKind kind = ImageFileKind::Unknown;
     // The claimed size; false when the header is cut short or inconsistent.
     bool sized = false;
@@ -32,6 +34,8 @@ struct ImageHeader
     // The file is shorter than the least its claimed picture takes (worked
     // out for TGA only, whose loader would not notice).
     bool truncated = false;
+    // JPEG: its scans, counted up to kMaxJpegScans (image.h) + 1.
+    int scans = 0;
 };
 
 ImageHeader ReadImageHeader(char const *path);

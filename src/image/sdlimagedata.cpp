@@ -127,7 +127,9 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
     case ImageFileKind::Png:
         return nullptr;
     case ImageFileKind::Unknown:
-        if (h.found)
+        // A file that would not open was told of by the PNG codec, which
+        // asks first.
+        if (h.opened)
             Log::Error("error loading %s: not a BMP, JPEG or TGA file\n", path);
         return nullptr;
     }
@@ -138,6 +140,8 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
         return nullptr;
     }
     if (!ImageSizeAllowed(path, h.width, h.height))
+        return nullptr;
+    if (h.kind == ImageFileKind::Jpeg && !JpegScansAllowed(path, h.scans))
         return nullptr;
     if (h.truncated)
     {

@@ -65,6 +65,11 @@ public:
         fs::create_directories((m_dir / name).parent_path());
         std::ofstream(m_dir / name, std::ios::binary) << text;
     }
+    void Copy(std::string const &from, std::string const &name) const
+    {
+        fs::create_directories((m_dir / name).parent_path());
+        fs::copy_file(from, m_dir / name, fs::copy_options::overwrite_existing);
+    }
     void Fifo(std::string const &name) const
     {
         fs::create_directories((m_dir / name).parent_path());
@@ -390,6 +395,45 @@ TEST(HostileTest, APngBombIsRefusedBeforeItIsDecoded)
     if (kPeakLimitKb)
     {
         EXPECT_LT(game.PeakKb(), kPeakLimitKb);
+    }
+}
+
+// The wrapper that runs the game with the build-time data directories (in
+// the source tree) hidden under empty file systems, as an installed game
+// has none: then the copy's own folder is the only one that holds data.
+// Empty where no private mount namespace can be had.
+std::vector<std::string> HidingBuildTimeData()
+{
+    std::string script;
+    for (char const *dir : {"src", "games/brevandor"})
+        script += std::string("mount -t tmpfs brevandor-hidden '") + QUB_SOURCE_DIR + dir + "' || exit 97; ";
+    script += "exec \"$@\"";
+    std::vector<std::string> wrapper = {"unshare", "--mount", "sh", "-c", script, "sh"};
+    std::string probe = "unshare --mount sh -c \"" + script.substr(0, script.find("exec")) + "true\" >/dev/null 2>&1";
+    return system(probe.c_str()) == 0 ? wrapper : std::vector<std::string>{};
+}
+
+// A JPEG of thousands of scans as the sheet or as the font (read at
+// start-up) of a game whose folder is the only one with data, as an
+// installed game's is: refused by its header before SDL_image sees it, and
+// the game goes on and closes as usual.
+TEST(HostileTest, AJpegOfThousandsOfScansIsRefusedBeforeItIsDecoded)
+{
+    Launch launch;
+    launch.wrapper = HidingBuildTimeData();
+    if (launch.wrapper.empty())
+        GTEST_SKIP() << "no private mount namespace to hide the build-time data directories";
+    for (char const *name : {"data/tiles.png", "data/font.png"})
+    {
+        SCOPED_TRACE(name);
+        GameDir dir;
+        dir.Copy(QUB_SOURCE_DIR "games/brevandor/data/tiles.png", "data/tiles.png");
+        dir.Copy(QUB_SOURCE_DIR "src/data/font.png", "data/font.png");
+        dir.Write(name, qub::test::JpegOfScans(5000));
+        std::string err;
+        ASSERT_NO_FATAL_FAILURE(ExpectRunsAndCloses(dir, err, launch));
+        EXPECT_TRUE(Has(err, "ERROR: error loading " + dir.Path(name) + ": more than 100 scans, which no real JPEG has\n"))
+            << err;
     }
 }
 

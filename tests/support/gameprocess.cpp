@@ -79,11 +79,14 @@ GameProcess::GameProcess(std::string const &binary, Launch const &launch)
         close(fd);
         if (null > 2)
             close(null);
-        std::vector<char *> argv{const_cast<char *>(binary.c_str())};
+        std::vector<char *> argv;
+        for (std::string const &w : launch.wrapper)
+            argv.push_back(const_cast<char *>(w.c_str()));
+        argv.push_back(const_cast<char *>(binary.c_str()));
         for (std::string const &a : launch.args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fd);

@@ -20,6 +20,7 @@ struct Launch
     bool closed_stderr = false;     // started with descriptor 2 closed
     std::vector<std::string> args;  // after the binary's name
     int stderr_fd = -1;             // given: descriptor 2 of the game (Stderr() then stays empty)
+    std::vector<std::string> wrapper = {}; // a command that runs the binary: its words come first
 };
 
 class GameProcess

@@ -245,6 +245,19 @@ inline Bytes MakeBmpV4NoAlpha(int w, int h, Bytes const &bgrx)
 }
 
 // An uncompressed true-colour TGA, top row first; `bgra` holds B, G, R, A.
+// A progressive JPEG's frame (8 x 8, one component) and `scans` scans,
+// each one's coded data holding a stuffed 0xFF and a restart marker, which
+// do not end it. Its structure only: no tables, nothing a decoder can use.
+inline Bytes JpegOfScans(int scans)
+{
+    Bytes b("\xff\xd8\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15);
+    for (int i = 0; i < scans; ++i)
+        b += Bytes("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00"
+                   "\x12\xff\x00\x34\xff\xd0\x56",
+                   17);
+    return b + Bytes("\xff\xd9", 2);
+}
+
 inline Bytes MakeTga(int w, int h, Bytes const &bgra)
 {
     Bytes out(2, '\0');

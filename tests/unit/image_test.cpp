@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <SDL.h>
+#include <cstdio>
+#include <jpeglib.h>
 #include <png.h>
 #include <random>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include "image/dummyimagedata.h"
 #include "image/image.h"
+#include "image/imageheader.h"
 #include "image/pngimagedata.h"
 #include "image/pngwriter.h"
 #include "image/sdlimagedata.h"
@@ -578,6 +581,119 @@ TEST(SdlCodecTest, RefusesWhatItCannotSafelyDecode)
         }
         else
             EXPECT_EQ(log.Lines(), want);
+    }
+}
+
+namespace
+{
+
+// A real progressive JPEG (libjpeg's standard progression: ten scans for
+// colour) of a gradient.
+Bytes EncodedProgressiveJpeg(int width, int height)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = (JDIMENSION)width;
+    c.image_height = (JDIMENSION)height;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row((size_t)width * 3);
+    while (c.next_scanline < c.image_height)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            row[(size_t)x * 3] = (unsigned char)(x * 255 / width);
+            row[(size_t)x * 3 + 1] = (unsigned char)(c.next_scanline * 255 / c.image_height);
+            row[(size_t)x * 3 + 2] = 128;
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out((char const *)mem, size);
+    free(mem);
+    return out;
+}
+
+} // namespace
+
+// The header reader counts a JPEG's scans through their coded data; a real
+// progressive file decodes, one with more scans than any real file has is
+// refused before SDL_image sees it.
+TEST(SdlCodecTest, JpegScansAreCountedAndBounded)
+{
+    DataDirs dirs("jpegscans");
+    struct Row
+    {
+        int scans, counted;
+    } const rows[] = {{1, 1}, {3, 3}, {kMaxJpegScans, kMaxJpegScans}, {5000, kMaxJpegScans + 1}};
+    for (Row const &r : rows)
+    {
+        dirs.Write(0, "data/scans.jpg", JpegOfScans(r.scans));
+        ImageHeader h = ReadImageHeader(dirs.Path(0, "data/scans.jpg").c_str());
+        EXPECT_EQ(h.kind, ImageFileKind::Jpeg);
+        EXPECT_TRUE(h.sized);
+        EXPECT_EQ(h.scans, r.counted) << r.scans;
+    }
+
+    dirs.Write(0, "data/many.jpg", JpegOfScans(5000));
+    {
+        LogCapture log;
+        SdlImageData d;
+        EXPECT_FALSE(d.Open("data/many.jpg"));
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: error loading " + dirs.Path(0, "data/many.jpg") +
+                                                             ": more than 100 scans, which no real JPEG has\n",
+                                                         "ERROR: could not load image data/many.jpg\n"}));
+    }
+
+    dirs.Write(0, "data/real.jpg", EncodedProgressiveJpeg(64, 48));
+    EXPECT_EQ(ReadImageHeader(dirs.Path(0, "data/real.jpg").c_str()).scans, 10);
+    LogCapture log;
+    SdlImageData d;
+    ASSERT_TRUE(d.Open("data/real.jpg")) << log.Text();
+    EXPECT_EQ(d.m_size, ivec2(64, 48));
+    EXPECT_TRUE(log.Lines().empty()) << log.Text();
+}
+
+// A sheet that a data directory holds but that cannot be opened is told
+// once, with its true reason, by the codec that asks first; the others
+// only say they could not load it.
+TEST(ImageLoadersTest, AFileThatWillNotOpenIsToldOnceWithItsReason)
+{
+    DataDirs dirs("unopenable");
+    std::filesystem::create_directories(dirs.Dir(0) / "data");
+    std::string const loop = dirs.Path(0, "data/loop.png");
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    std::filesystem::create_directories(dirs.Dir(0) / "data/folder.jpg");
+    ASSERT_EQ(symlink("/dev/zero", dirs.Path(0, "data/device.png").c_str()), 0);
+    struct Row
+    {
+        char const *name, *reason;
+    } const rows[] = {
+        {"data/loop.png", "Too many levels of symbolic links"},
+        {"data/folder.jpg", "not a regular file"},
+        {"data/device.png", "not a regular file"},
+    };
+    for (Row const &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        LogCapture log;
+        Image *img = Image::Create(r.name);
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                                   "ERROR: error loading " + dirs.Path(0, r.name) + ": " + r.reason + "\n",
+                                   "ERROR: could not load " + std::string(r.name) + "\n",
+                                   "ERROR: could not load image " + std::string(r.name) + "\n"}));
+        EXPECT_EQ(img->GetSize(), ivec2(256, 256));
+        Image::Destroy(img);
     }
 }
 
