@@ -3,8 +3,8 @@
 // the ticker's latch hook just before each game tick is queued (input read
 // as late as it can be, for the tick that uses it), or in the draw tick of
 // a frame that had no latch; SDL's quit event (the window's close button)
-// starts the ticker's shutdown. Keyboard and mouse events are not passed on: the
-// devices hold states, read from SDL's key table and mouse state.
+// starts the ticker's shutdown. Keyboard and mouse events are not passed
+// on: the devices hold states, read from SDL's key table and mouse state.
 //
 // Joysticks that another backend serves (the pad backend, built first) are
 // skipped, so that no pad shows up twice; the backend learns which through
