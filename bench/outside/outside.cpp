@@ -6,7 +6,11 @@
 // read from /proc. Several builds are interleaved round by round, so that
 // the machine's load falls on all of them alike.
 //
-//   outside_frames [--rounds N] [--play S] [--title S] NAME=GAME...
+//   outside_frames [--rounds N] [--play S] [--title S] [--check] --shim LIB NAME=GAME...
+//
+// --check: exit 1 unless every run showed frames, saw the ship move on
+// screen after a press and timed start-up through the shim's marks (the
+// machinery works; no figure is judged).
 //
 // One run of a build: exec to the first swap (start-up); the title for
 // --title seconds after 2 s of warm-up (CPU, one core = 100 %); fire starts
@@ -232,6 +236,7 @@ struct Options
     int rounds = 3;
     double play = 12.0;
     double title = 5.0;
+    bool check = false;
     std::string shim;
 };
 
@@ -375,7 +380,7 @@ Run RunOnce(std::string const &game, Options const &o)
 
 void Usage(char const *argv0)
 {
-    fprintf(stderr, "usage: %s [--rounds N] [--play S] [--title S] --shim LIB NAME=GAME...\n", argv0);
+    fprintf(stderr, "usage: %s [--rounds N] [--play S] [--title S] [--check] --shim LIB NAME=GAME...\n", argv0);
     exit(2);
 }
 
@@ -404,6 +409,8 @@ int main(int argc, char **argv)
             o.title = Number(argv[++i], argv[0]);
         else if (!strcmp(argv[i], "--shim") && i + 1 < argc)
             o.shim = argv[++i];
+        else if (!strcmp(argv[i], "--check"))
+            o.check = true;
         else if (char const *eq = strchr(argv[i], '='); eq && eq != argv[i] && argv[i][0] != '-')
             games.emplace_back(std::string(argv[i], (size_t)(eq - argv[i])), eq + 1);
         else
@@ -464,5 +471,18 @@ int main(int argc, char **argv)
                 Median(p99), Percentile(p99, 0.0), Percentile(p99, 1.0), lat.size(), Median(lat),
                 Percentile(lat, 0.1), Percentile(lat, 0.9), missed);
     }
-    return 0;
+
+    int broken = 0;
+    if (o.check)
+        for (auto const &[name, runsof] : runs)
+            for (Run const &r : runsof)
+                if (!r.ok || r.latencies.empty() || r.startup.find("SDL_SetVideoMode") == std::string::npos)
+                {
+                    fprintf(stderr, "outside: %s: a run %s\n", name.c_str(),
+                            !r.ok                ? "failed"
+                            : r.latencies.empty() ? "never showed the ship moved after a press"
+                                                  : "left no start-up marks");
+                    ++broken;
+                }
+    return broken ? 1 : 0;
 }
