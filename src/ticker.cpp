@@ -74,7 +74,12 @@ struct TickerData
     Ticker::PresentFn m_present = nullptr;
     Ticker::FinishFn m_finish = nullptr;
     Ticker::LatchFn m_latch = nullptr;
+    Ticker::StallFn m_stall = nullptr;
 };
+
+// What the game thread posts on the draw-tick queue besides "tick done" (1)
+// and "thread ended" (0): the tick runs long, run the stall hook.
+constexpr int kTickRunsLong = 2;
 
 TickerData g_ticker QUB_STATIC_INIT(QUB_INIT_TICKER);
 
@@ -387,7 +392,8 @@ void TickerImpl::LatchedFrame(TickerData &t)
     Profiler::Start(Profiler::StatHandover);
     t.m_gametick.Push(1);
     Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
-    t.m_drawtick.Pop();
+    while (t.m_drawtick.Pop() == kTickRunsLong)
+        t.m_stall();
     DrawTick(t);
 
     // The game thread is idle until the next frame queues a tick: the timer
@@ -471,6 +477,15 @@ void Ticker::SetPresentHook(PresentFn hook) { g_ticker.m_present = hook; }
 
 void Ticker::SetFinishHook(FinishFn hook) { g_ticker.m_finish = hook; }
 
+void Ticker::SetStallHook(StallFn hook) { g_ticker.m_stall = hook; }
+
+void Ticker::TickRunsLong()
+{
+    TickerData &t = g_ticker;
+    if (t_gamethread && t.m_gamethread && t.m_order == FrameOrder::Latched && t.m_stall)
+        t.m_drawtick.Push(kTickRunsLong);
+}
+
 Ticker::LatchFn Ticker::SetLatchHook(LatchFn hook)
 {
     LatchFn old = g_ticker.m_latch;
@@ -525,6 +540,7 @@ void Ticker::ResetForTest()
     t.m_present = nullptr;
     t.m_finish = nullptr;
     t.m_latch = nullptr;
+    t.m_stall = nullptr;
     SetFrameOrder(FrameOrder::Pipelined);
 }
 

@@ -97,6 +97,15 @@ public:
     // the hook it replaces (a test's scripted keys go on after it).
     using LatchFn = void (*)();
     static LatchFn SetLatchHook(LatchFn hook);
+    // Latched order: what the main thread does while it waits for a game
+    // tick that runs long (the shell's: read the window's events, so that a
+    // close is seen while a large picture decodes). The work that runs long
+    // asks for it with TickRunsLong, from the game thread, as often as it
+    // wants an answer; each call runs the hook once. Elsewhere (the
+    // pipelined order, RunGameTick, no hook) the call does nothing.
+    using StallFn = void (*)();
+    static void SetStallHook(StallFn hook);
+    static void TickRunsLong();
 
     // Deterministic driving for tests, on one thread; the program never
     // calls these.

@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/assert.h"
@@ -56,6 +57,27 @@ bool ImageSizeAllowed(char const *path, long long width, long long height)
         return false;
     }
     return true;
+}
+
+namespace
+{
+
+std::atomic<DecodeInterruptFn> g_decodecheck{nullptr};
+
+} // namespace
+
+void SetDecodeInterruptCheck(DecodeInterruptFn check) { g_decodecheck = check; }
+
+bool DecodeShouldStop(int64_t &lastlook)
+{
+    DecodeInterruptFn check = g_decodecheck.load();
+    if (!check)
+        return false;
+    int64_t now = Platform::Counter();
+    if (lastlook && now - lastlook < Platform::CounterFrequency() / 20)
+        return false;
+    lastlook = now;
+    return check();
 }
 
 bool JpegScansAllowed(char const *path, int scans)

@@ -51,6 +51,19 @@ bool ImageSizeAllowed(char const *path, long long width, long long height);
 constexpr int kMaxJpegScans = 100;
 bool JpegScansAllowed(char const *path, int scans);
 
+// A decode that is under way stops when the program quits: the SDL_image
+// codec reads its file as it decodes and asks `check` (set by the shell;
+// null: never) at most every 50 ms, on the thread that decodes. Once it
+// says so, reads fail, the decoder ends at once and the codec logs "error
+// loading <path>: stopped: the program is quitting". libpng's and GDI+'s
+// decodes are bounded by the size limits alone.
+using DecodeInterruptFn = bool (*)();
+void SetDecodeInterruptCheck(DecodeInterruptFn check);
+// For a codec, as it reads: whether to stop. The check is asked when 50 ms
+// have passed since `lastlook` (a Platform::Counter value, 0 before the
+// first look), which it then updates.
+bool DecodeShouldStop(int64_t &lastlook);
+
 // Opens a candidate file of a codec for reading, as a regular file only:
 // null when nothing is there (said nothing, as the data directories are
 // searched) or when it is no regular file or cannot be read (said why, as

@@ -105,11 +105,43 @@ bool ConvertToRgba(SDL_Surface const *src, SDL_Surface *dst)
     return true;
 }
 
+// A stream over SDL's own for the file (`inner`) whose reads stop once
+// the program quits (DecodeShouldStop): the loader then sees the file end
+// and is done at once.
+struct StoppingReads
+{
+    SDL_RWops *inner;
+    int64_t lastlook = 0;
+    bool stopped = false;
+};
+
+int SDLCALL StoppingRead(SDL_RWops *rw, void *ptr, int size, int maxnum)
+{
+    StoppingReads *s = (StoppingReads *)rw->hidden.unknown.data1;
+    if (!s->stopped && DecodeShouldStop(s->lastlook))
+        s->stopped = true;
+    return s->stopped ? -1 : SDL_RWread(s->inner, ptr, size, maxnum);
+}
+
+int SDLCALL StoppingSeek(SDL_RWops *rw, int offset, int whence)
+{
+    return SDL_RWseek(((StoppingReads *)rw->hidden.unknown.data1)->inner, offset, whence);
+}
+
+int SDLCALL NoWrite(SDL_RWops *, void const *, int, int) { return -1; }
+
+// Frees the stream itself; `inner` is its maker's to close.
+int SDLCALL FreeStream(SDL_RWops *rw)
+{
+    SDL_FreeRW(rw);
+    return 0;
+}
+
 } // namespace
 
 SdlImageData::~SdlImageData() { Close(); }
 
-SDL_Surface *SdlImageData::LoadPath(char const *path)
+SDL_Surface *SdlImageData::LoadPath(char const *path, bool &stopped)
 {
     ImageHeader h = ReadImageHeader(path);
     SDL_Surface *(*load)(SDL_RWops *) = nullptr;
@@ -153,14 +185,32 @@ SDL_Surface *SdlImageData::LoadPath(char const *path)
     if (!f)
         return nullptr;
     // Owns the stream from here on, and closes it with itself.
-    SDL_RWops *rw = SDL_RWFromFP(f, 1);
+    StoppingReads reads{SDL_RWFromFP(f, 1)};
+    SDL_RWops *rw = reads.inner ? SDL_AllocRW() : nullptr;
     if (!rw)
     {
-        fclose(f);
+        if (reads.inner)
+            SDL_RWclose(reads.inner);
+        else
+            fclose(f);
         return nullptr;
     }
+    rw->read = StoppingRead;
+    rw->seek = StoppingSeek;
+    rw->write = NoWrite;
+    rw->close = FreeStream;
+    rw->hidden.unknown.data1 = &reads;
     SDL_Surface *surface = load(rw);
     SDL_RWclose(rw);
+    SDL_RWclose(reads.inner);
+    if (reads.stopped)
+    {
+        stopped = true;
+        if (surface)
+            SDL_FreeSurface(surface);
+        Log::Error("error loading %s: stopped: the program is quitting\n", path);
+        return nullptr;
+    }
     if (!surface)
     {
         Log::Error("error loading %s: %s\n", path, IMG_GetError());
@@ -194,8 +244,9 @@ bool SdlImageData::Open(char const *name)
     Close();
     SDL_Surface *surface = nullptr;
     Array<String> paths = System::GetPathList(name);
+    bool stopped = false;
     for (String const &path : paths)
-        if ((surface = LoadPath(path.C())))
+        if ((surface = LoadPath(path.C(), stopped)) || stopped)
             break;
     if (!surface)
     {

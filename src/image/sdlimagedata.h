@@ -15,7 +15,8 @@
 //
 // A file that exists but is refused or does not decode logs "error loading
 // <path>: <reason>" and the next path is tried; when no path gave a
-// picture: "could not load image <name>".
+// picture: "could not load image <name>". A decode stopped because the
+// program quits (SetDecodeInterruptCheck) tries no other path.
 //
 // Used through Image::Create, on whichever thread is ticking; SDL_image's
 // loaders touch no video state, so no SDL initialisation is needed.
@@ -41,8 +42,8 @@ public:
 
 private:
     // The decoded surface of one file in packed R, G, B, A, or null with
-    // the reason logged.
-    static SDL_Surface *LoadPath(char const *path);
+    // the reason logged; `stopped` is set when the program's quit stopped it.
+    static SDL_Surface *LoadPath(char const *path, bool &stopped);
 };
 
 } // namespace qub

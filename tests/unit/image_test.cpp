@@ -664,6 +664,44 @@ TEST(SdlCodecTest, JpegScansAreCountedAndBounded)
     EXPECT_TRUE(log.Lines().empty()) << log.Text();
 }
 
+// A decode under way asks whether the program quits as it reads; a yes
+// ends it at once, with no other path tried. A no leaves it be.
+TEST(SdlCodecTest, ADecodeUnderWayStopsWhenTheProgramQuits)
+{
+    DataDirs dirs("decodestop");
+    Bytes const jpeg = EncodedProgressiveJpeg(256, 256);
+    dirs.Write(0, "data/real.jpg", jpeg);
+    dirs.Write(2, "data/real.jpg", jpeg);
+    static int asked;
+    static bool quitting;
+    SetDecodeInterruptCheck([] {
+        ++asked;
+        return quitting;
+    });
+    struct Row
+    {
+        bool quitting;
+        bool decoded;
+    } const rows[] = {{true, false}, {false, true}};
+    for (Row const &r : rows)
+    {
+        SCOPED_TRACE(r.quitting ? "quitting" : "not quitting");
+        asked = 0;
+        quitting = r.quitting;
+        LogCapture log;
+        SdlImageData d;
+        EXPECT_EQ(d.Open("data/real.jpg"), r.decoded);
+        EXPECT_GE(asked, 1);
+        if (r.quitting)
+            EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: error loading " + dirs.Path(0, "data/real.jpg") +
+                                                                 ": stopped: the program is quitting\n",
+                                                             "ERROR: could not load image data/real.jpg\n"}));
+        else
+            EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    }
+    SetDecodeInterruptCheck(nullptr);
+}
+
 // A sheet that a data directory holds but that cannot be opened is told
 // once, with its true reason, by the codec that asks first; the others
 // only say they could not load it.

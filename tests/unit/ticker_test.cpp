@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -912,6 +913,70 @@ TEST_F(LatchedFrameTest, NoWaitIsLongerThanTheCapWhenTheClockStepsBack)
     for (double s : m_clock.SleepsUntil())
         EXPECT_LE(s, 0.2 + 1e-6);
     EXPECT_FALSE(m_clock.SleepsUntil().empty());
+}
+
+// A game tick that runs long (a picture decoding) asks for the stall hook
+// and waits for its answer: in the latched order the main thread, waiting
+// for the tick, runs the hook once a call. Nowhere else does the call wait
+// for anything.
+namespace
+{
+
+std::atomic<int> g_stalls{0};
+std::atomic<bool> g_stalledonmain{true};
+
+void StallMark()
+{
+    g_stalledonmain = g_stalledonmain && !Ticker::IsGameThread();
+    ++g_stalls;
+}
+
+class LongTick : public Entity
+{
+public:
+    void TickGame(float seconds) override
+    {
+        Entity::TickGame(seconds);
+        for (int asked = 1; asked <= 3; ++asked)
+        {
+            Ticker::TickRunsLong();
+            if (!m_answered)
+                continue;
+            // Real time: the main thread answers while this tick runs.
+            for (int ms = 0; ms < 10000 && g_stalls < asked; ++ms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    bool m_answered = true;
+};
+
+} // namespace
+
+TEST_F(LatchedFrameTest, ATickThatRunsLongHasTheMainThreadRunTheStallHook)
+{
+    g_stalls = 0;
+    g_stalledonmain = true;
+    Ticker::SetStallHook(StallMark);
+    Ticker::Setup(60.0f);
+    new LongTick();
+    Ticker::TickFrame(); // inserts it and ticks it once
+    Ticker::StopGameThread();
+    EXPECT_EQ(g_stalls, 3);
+    EXPECT_TRUE(g_stalledonmain);
+}
+
+TEST_F(TickerTest, ATickThatRunsLongAsksNothingInThePipelinedOrder)
+{
+    g_stalls = 0;
+    Ticker::SetStallHook(StallMark);
+    Ticker::Setup(60.0f);
+    LongTick *tick = new LongTick();
+    tick->m_answered = false;
+    for (int i = 0; i < 3; ++i)
+        Ticker::TickFrame();
+    Ticker::StopGameThread();
+    Ticker::RunGameTick();
+    EXPECT_EQ(g_stalls, 0);
 }
 
 // Death tests run in a fresh child process; the report goes to the real
