@@ -100,8 +100,9 @@ def main(argv):
     ico = len(argv) > 1 and argv[1] == "--ico"
     if ico:
         argv = argv[1:]
-    if len(argv) < 4:
-        print("usage: makeicons.py [--ico] TILES.png OUTDIR|OUT.ico SIZE...", file=sys.stderr)
+    if len(argv) < 4 or not all(s.isdigit() and 0 < int(s) <= 1024 for s in argv[3:]):
+        print("usage: makeicons.py [--ico] TILES.png OUTDIR|OUT.ico SIZE...  (SIZE: pixels, 1 to 1024)",
+              file=sys.stderr)
         return 2
     sheet, out = argv[1], argv[2]
     try:
