@@ -1,6 +1,7 @@
 // What the POSIX platforms (Linux, the browser) share behind the seam:
 // CLOCK_MONOTONIC in nanoseconds, one write(2) on standard error per log
-// line, and POSIX semaphores. Each platform's own file has the rest.
+// line, a file's size by fstat, and POSIX semaphores. Each platform's own
+// file has the rest.
 #include "platform.h"
 #include "platform_native.h"
 
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <new>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qub::Platform
@@ -36,6 +38,12 @@ void NativeOutput(char const *line)
             break;
         done += (size_t)n;
     }
+}
+
+long long FileSize(FILE *f)
+{
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 ? (long long)st.st_size : -1;
 }
 
 static_assert(sizeof(sem_t) <= sizeof(Semaphore) && alignof(sem_t) <= 16);

@@ -113,10 +113,4 @@ FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
     return f;
 }
 
-long long FileSize(FILE *f)
-{
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 ? (long long)st.st_size : -1;
-}
-
 } // namespace qub::Platform
