@@ -384,11 +384,12 @@ void Usage(char const *argv0)
     exit(2);
 }
 
-double Number(char const *text, char const *argv0)
+// All of `text` a number above 0 and at most `most`, or the usage line.
+double Number(char const *text, double most, char const *argv0)
 {
     char *end = nullptr;
     double v = strtod(text, &end);
-    if (!*text || *end || !(v > 0))
+    if (!*text || *end || !(v > 0 && v <= most))
         Usage(argv0);
     return v;
 }
@@ -402,11 +403,16 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
     {
         if (!strcmp(argv[i], "--rounds") && i + 1 < argc)
-            o.rounds = (int)Number(argv[++i], argv[0]);
+        {
+            double rounds = Number(argv[++i], 1000, argv[0]);
+            if (rounds != (int)rounds)
+                Usage(argv[0]);
+            o.rounds = (int)rounds;
+        }
         else if (!strcmp(argv[i], "--play") && i + 1 < argc)
-            o.play = Number(argv[++i], argv[0]);
+            o.play = Number(argv[++i], 3600, argv[0]);
         else if (!strcmp(argv[i], "--title") && i + 1 < argc)
-            o.title = Number(argv[++i], argv[0]);
+            o.title = Number(argv[++i], 3600, argv[0]);
         else if (!strcmp(argv[i], "--shim") && i + 1 < argc)
             o.shim = argv[++i];
         else if (!strcmp(argv[i], "--check"))
