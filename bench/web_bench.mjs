@@ -15,19 +15,28 @@ import { frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, rec
 
 const argv = process.argv.slice(2);
 const [pageDir, nodeDir] = argv;
-if (!pageDir || !nodeDir) {
+function usage() {
   console.error('usage: web_bench.mjs PAGE_DIR NODE_DIR [--cores LIST]... [--seconds N]');
   process.exit(2);
+}
+if (!pageDir || !nodeDir) usage();
+// A plain decimal above 0 and at most `most`, or the usage line: Number()
+// alone takes "Infinity", "1e9", "0x10" and " 5".
+function number(text, most) {
+  const v = /^[0-9]+(\.[0-9]+)?$/.test(text ?? '') ? Number(text) : NaN;
+  if (!(v > 0 && v <= most)) usage();
+  return v;
 }
 const runs = [];
 let seconds = 20;
 for (let i = 2; i < argv.length; ++i) {
-  if (argv[i] === '--cores' && argv[i + 1]) runs.push(argv[++i]);
-  else if (argv[i] === '--seconds' && Number(argv[i + 1]) > 0) seconds = Number(argv[++i]);
-  else {
-    console.error(`web_bench.mjs: unknown argument ${argv[i]}`);
-    process.exit(2);
-  }
+  if (argv[i] === '--cores') {
+    // taskset's list: "all" here, else cores and ranges of them, "0,2-3".
+    const list = argv[++i] ?? '';
+    if (list !== 'all' && !/^[0-9]{1,4}(-[0-9]{1,4})?(,[0-9]{1,4}(-[0-9]{1,4})?)*$/.test(list)) usage();
+    runs.push(list);
+  } else if (argv[i] === '--seconds') seconds = number(argv[++i], 3600);
+  else usage();
 }
 if (!runs.length) runs.push('all');
 
