@@ -163,11 +163,12 @@ TEST(PadPlayTest, StartFlyAndFireWithAPad)
     EXPECT_GT(x2, 0.0);
 
     // One shot at a time, once a reload is caught: the first falls from 2 s
-    // into the round and reaches the ship's row after about 4 s. Steer under
-    // it by what the screen shows.
+    // into the round and reaches the ship's row after about 4 s, and one
+    // more every 8 s of the game's time, which a slow build spends slowly.
+    // Steer under it by what the screen shows.
     Shot look;
     bool armed = false;
-    for (int i = 0; i < 40 && !armed; ++i)
+    for (int i = 0; i < 40 * kPatience && !armed; ++i)
     {
         ASSERT_TRUE(game.Capture(look));
         double ship = ShipX(look), rx, ry;

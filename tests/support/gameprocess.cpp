@@ -109,7 +109,7 @@ void GameProcess::Sleep(double seconds)
 
 bool GameProcess::WaitForWindow(double seconds)
 {
-    for (double t = 0; t < seconds; t += 0.05)
+    for (double t = 0; t < seconds * kPatience; t += 0.05)
     {
         if (!Running())
             return false;
@@ -175,7 +175,7 @@ bool GameProcess::Running()
 
 int GameProcess::Wait(double seconds)
 {
-    for (double t = 0; t < seconds; t += 0.02)
+    for (double t = 0; t < seconds * kPatience; t += 0.02)
     {
         if (!Running())
             return m_status;

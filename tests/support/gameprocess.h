@@ -23,6 +23,18 @@ struct Launch
     std::vector<std::string> wrapper = {}; // a command that runs the binary: its words come first
 };
 
+// How many times longer than a player's build a sanitizer build of the
+// game may take to reach a point a test waits for: ThreadSanitizer runs it
+// 5-15 times slower, AddressSanitizer a few times, and CI loads the
+// machine many times over. The waits below take their bounds times this.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kPatience = 10.0;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double kPatience = 4.0;
+#else
+constexpr double kPatience = 1.0;
+#endif
+
 class GameProcess
 {
 public:
@@ -35,7 +47,9 @@ public:
     // Kills the game if it still runs.
     ~GameProcess();
 
-    // Waits for the window titled "Brevandor" and gives it the focus.
+    // Waits for the window titled "Brevandor" and gives it the focus. The
+    // bounds of this and of Close and Wait are for a player's build; a
+    // sanitizer build is given kPatience times as long.
     bool WaitForWindow(double seconds = 20.0);
     // xdotool key names ("space", "Left", "a").
     void KeyDown(std::string const &key);
