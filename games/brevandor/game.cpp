@@ -98,12 +98,12 @@ Game::Game()
     m_pads.Update(m_controller);
     Ticker::Ref(m_controller);
 
-    // The dictionary reference taken here is never given back.
-    int slot = g_tileset_dict.MakeSlot("data/tiles.png");
+    // This game's use of the sheet, given back when the game goes.
+    int slot = g_tileset_dict.MakeSlot(kSheetPath);
     m_tiles = static_cast<TileSet *>(g_tileset_dict.GetEntity(slot));
     if (!m_tiles)
     {
-        m_tiles = new TileSet("data/tiles.png");
+        m_tiles = new TileSet(kSheetPath);
         g_tileset_dict.SetEntity(slot, m_tiles);
     }
     // Every game appends the sheet again; the first game's copies are the
@@ -153,6 +153,8 @@ Game::~Game()
     UnrefAll(m_waves);
     UnrefAll(m_popups);
     Ticker::Unref(m_controller);
+    // The things were cut loose above, so none draws from the sheet again.
+    g_tileset_dict.RemoveSlot(m_tiles);
 }
 
 void Game::SetInvincibleForTest(bool on) { g_invincible = on; }

@@ -3,6 +3,7 @@
 #include "base/string.h"
 #include "camera.h"
 #include "controls.h"
+#include "dict.h"
 #include "game.h"
 #include "gpu/renderer.h"
 #include "input/controller.h"
@@ -113,6 +114,8 @@ Hud::~Hud()
         Ticker::Unref(line);
     g_scene->PopCamera(m_camera);
     Ticker::Unref(m_camera);
+    if (m_sheet)
+        g_tileset_dict.RemoveSlot(m_sheet);
     delete m_timer;
 }
 
@@ -144,6 +147,10 @@ void Hud::TickGame(float seconds)
                 line->SetText("");
             m_game = new Game();
             Ticker::Ref(m_game);
+            // One use of the sheet for the whole run, so that it stays in
+            // the dictionary for the next game.
+            if (!m_sheet)
+                m_sheet = g_tileset_dict.GetEntity(g_tileset_dict.MakeSlot(kSheetPath));
             m_screen = ScreenPlaying;
         }
         break;

@@ -19,6 +19,7 @@ namespace qub
 {
 class Camera;
 class Controller;
+class Entity;
 class Text;
 class Timer;
 } // namespace qub
@@ -54,6 +55,8 @@ private:
     // Score (left) and high score (right) at the top of the screen.
     qub::Array<qub::Text *> m_scores;
     qub::Timer *m_timer;
+    // The sprite sheet, held from the first game on (one dictionary use).
+    qub::Entity *m_sheet = nullptr;
     // Best score since the program started; never stored.
     int m_highscore;
     int m_screen;

@@ -18,6 +18,9 @@ namespace qub
 class TileSet;
 } // namespace qub
 
+// The sprite sheet's image, its name in the tile-set dictionary too.
+inline constexpr char kSheetPath[] = "data/tiles.png";
+
 // The tiles of the sprite sheet "data/tiles.png", as AddSheetTiles numbers
 // them. A two-frame animation runs from an even tile to the odd one after
 // it; the ship's moving frame is the one after its standing frame.

@@ -4,6 +4,9 @@
 // pixels and saved under the build folder.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "e2eframes.h"
 #include "gameprocess.h"
 #include "screen.h"
@@ -74,4 +77,31 @@ TEST(PlayTest, TitleStartMoveGameOverAndBack)
     EXPECT_EQ(err.find("assertion at"), std::string::npos) << err;
     EXPECT_EQ(err.find("could not load"), std::string::npos) << err;
     EXPECT_NE(err.find("frames required to quit\n"), std::string::npos) << err;
+}
+
+// A round started and closed at once, and a round played a while before the
+// close: either way the quit gives every reference back, with no Error line.
+TEST(PlayTest, CloseRightAfterFireOrLaterQuitsCleanly)
+{
+    for (double wait : {0.0, 0.3, 2.0})
+    {
+        SCOPED_TRACE(wait);
+        GameProcess game(QUB_GAME_BINARY);
+        ASSERT_TRUE(game.WaitForWindow()) << game.Stderr();
+        GameProcess::Sleep(1.0);
+        game.Tap("space", 0.05);
+        GameProcess::Sleep(wait);
+        EXPECT_EQ(game.Close(), 0) << game.Stderr();
+        std::string err = game.Stderr();
+        // The data holds no start-up script; no other Error line may show.
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("ERROR", 0) == 0)
+            {
+                EXPECT_EQ(line, "ERROR: could not find Lua file lua/init.lua") << err;
+            }
+        }
+        EXPECT_NE(err.find("frames required to quit\n"), std::string::npos) << err;
+    }
 }

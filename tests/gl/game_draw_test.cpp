@@ -57,18 +57,13 @@ protected:
 
     void TearDown() override
     {
-        // A test that stopped early still holds its game: let the game and
-        // its things go before the sheet they draw from.
+        // A test that stopped early still holds its game.
         if (m_game)
         {
             Ticker::Unref(m_game);
             for (int i = 0; i < 5; ++i)
                 Frame();
         }
-        // The sheet's dictionary uses, one per game, kept for good.
-        if (m_tiles)
-            while (m_tiles->RefCount() > 0)
-                g_tileset_dict.RemoveSlot(m_tiles);
         EXPECT_TRUE(test::DrainTicker());
         Video::InstallDrawHooks();
         delete m_keyboard;

@@ -82,8 +82,6 @@ protected:
         Ticker::RunGameTick();
         Ticker::RunDrawTick();
         Gl::Recorder::ClearCalls();
-        if (Game *g = RunningGame(m_hud))
-            m_tiles = Tiles(g);
         Fold();
     }
 

@@ -55,16 +55,13 @@ protected:
 
         if (m_game)
             qub::Ticker::Unref(m_game);
-        // Every game keeps one dictionary reference on its sprite sheet for
-        // good; give them back so the next test starts from an empty
-        // dictionary.
-        if (m_tiles)
-            while (m_tiles->RefCount() > 0)
-                qub::g_tileset_dict.RemoveSlot(m_tiles);
         qub::Ticker::Shutdown();
         for (int i = 0; i < 200 && !qub::Ticker::Finished(); ++i)
             Tick();
         EXPECT_TRUE(qub::Ticker::Finished());
+        // Every use of a shared tile set or font was given back.
+        EXPECT_EQ(qub::g_tileset_dict.UsedSlotCount(), 0);
+        EXPECT_EQ(qub::g_font_dict.UsedSlotCount(), 0);
         delete m_keyboard;
         qub::Ticker::ResetForTest();
         qub::System::ResetForTest();
@@ -75,7 +72,6 @@ protected:
     {
         m_game = new Game();
         qub::Ticker::Ref(m_game);
-        m_tiles = Tiles(m_game);
         return m_game;
     }
 
@@ -112,7 +108,6 @@ protected:
     qub::test::LogCapture m_log;
     qub::InputDevice *m_keyboard = nullptr;
     Game *m_game = nullptr;
-    qub::TileSet *m_tiles = nullptr;
 };
 
 } // namespace gametest

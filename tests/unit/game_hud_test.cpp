@@ -59,13 +59,6 @@ protected:
         Tick();
     }
 
-    // Keeps hold of the game's sprite sheet so the fixture can give it back.
-    void NoteGame()
-    {
-        if (RunningGame(m_hud))
-            m_tiles = Tiles(RunningGame(m_hud));
-    }
-
     void ExpectLines(char const *const (&lines)[7])
     {
         ASSERT_EQ(Lines(m_hud).Count(), 7);
@@ -128,7 +121,6 @@ TEST_F(HudTest, ScreensMoveOnFreshPressesOnly)
     Fire(true);
     EXPECT_EQ(Screen(m_hud), Hud::ScreenPlaying);
     ASSERT_NE(RunningGame(m_hud), nullptr);
-    NoteGame();
     for (Text *line : Lines(m_hud))
         EXPECT_STREQ(line->GetText().C(), "");
     Game *game = RunningGame(m_hud);
@@ -177,7 +169,6 @@ TEST_F(HudTest, HighScoreOutlivesTheGame)
     Tick();
     Fire(true);
     ASSERT_NE(RunningGame(m_hud), nullptr);
-    NoteGame();
     Game *game = RunningGame(m_hud);
     Score(game) = 4200;
     Tick();
@@ -221,7 +212,6 @@ TEST_F(HudTest, EveryFireKeyCounts)
         Tick();
         SetKey(key, false);
         ASSERT_EQ(Screen(m_hud), Hud::ScreenPlaying) << key;
-        NoteGame();
         // Straight back to the title.
         RunningGame(m_hud)->KillPlayer();
         Tick(19);
@@ -254,7 +244,6 @@ TEST_F(HudTest, APadStartsAndReturnsAndTheControlsLineNamesIt)
     EXPECT_EQ(Screen(m_hud), Hud::ScreenTitle) << "only A and Start count as fire";
     press(PAD_START);
     ASSERT_EQ(Screen(m_hud), Hud::ScreenPlaying);
-    NoteGame();
     RunningGame(m_hud)->KillPlayer();
     Tick(19);
     ASSERT_EQ(Screen(m_hud), Hud::ScreenGameOver);
@@ -266,3 +255,47 @@ TEST_F(HudTest, APadStartsAndReturnsAndTheControlsLineNamesIt)
     Tick(17);
     EXPECT_STREQ(Lines(m_hud)[6]->GetText().C(), kTitle[6]);
 }
+
+// The window closed right after fire, with no round or some rounds played
+// before: the quit gives back every use of the sprite sheet, so nothing is
+// poked and the dictionaries end empty. Between rounds the sheet stays for
+// the next game.
+class HudQuitTest : public HudTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(HudQuitTest, CloseRightAfterFireLeavesNothingHeld)
+{
+    Tick();
+    TileSet *sheet = nullptr;
+    for (int r = 0; r < GetParam(); ++r)
+    {
+        Fire(true);
+        Fire(false);
+        ASSERT_NE(RunningGame(m_hud), nullptr);
+        sheet = sheet ? sheet : Tiles(RunningGame(m_hud));
+        EXPECT_EQ(Tiles(RunningGame(m_hud)), sheet) << "the same sheet every round";
+        RunningGame(m_hud)->KillPlayer();
+        Tick(19);
+        ASSERT_EQ(Screen(m_hud), Hud::ScreenGameOver);
+        Fire(true);
+        Fire(false);
+        Tick(3);
+        ASSERT_EQ(RunningGame(m_hud), nullptr);
+        EXPECT_EQ(sheet->RefCount(), 1) << "kept for the next game";
+    }
+    // Fire, then the close on the very next tick.
+    Fire(true);
+    ASSERT_NE(RunningGame(m_hud), nullptr);
+    m_scene->ReleaseDefaultCamera();
+    Ticker::Shutdown();
+    for (int i = 0; i < 200 && !Ticker::Finished(); ++i)
+        Tick();
+    EXPECT_TRUE(Ticker::Finished());
+    for (std::string const &line : m_log.Lines())
+        EXPECT_EQ(line.find("poking"), std::string::npos) << line;
+    EXPECT_EQ(g_tileset_dict.UsedSlotCount(), 0);
+    EXPECT_EQ(g_font_dict.UsedSlotCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundsBefore, HudQuitTest, ::testing::Values(0, 1, 2));
