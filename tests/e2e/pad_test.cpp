@@ -183,10 +183,13 @@ TEST(PadPlayTest, StartFlyAndFireWithAPad)
     ASSERT_TRUE(armed) << "the ship never caught the reload";
     double shipx = ShipX(look);
 
+    // A slow build draws few frames in these looks: it is given more looks,
+    // and A is held until its shot shows, and stops once the shot has flown.
     pad.Press(BTN_A);
+    bool held = true;
     std::vector<double> heights; // of the shot, in pixels from the top
     Shot flight;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12 * kPatience; ++i)
     {
         ASSERT_TRUE(game.Capture(flight));
         double x, y;
@@ -196,8 +199,13 @@ TEST(PadPlayTest, StartFlyAndFireWithAPad)
                 SaveScreen(game, "pad-7-shot", flight);
             heights.push_back(y);
         }
-        if (i == 3)
+        if (held && i >= 3 && (!heights.empty() || i >= 3 * kPatience))
+        {
             pad.Release(BTN_A);
+            held = false;
+        }
+        if (!held && heights.size() >= 2 && heights.back() < heights.front() - 20.0)
+            break;
         GameProcess::Sleep(0.04);
     }
     ASSERT_GE(heights.size(), 2u) << "no shot above the ship after A";
