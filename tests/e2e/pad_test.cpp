@@ -5,6 +5,7 @@
 // taken up. Screens are saved under the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <linux/input.h>
 #include <vector>
@@ -192,8 +193,13 @@ TEST(PadPlayTest, StartFlyAndFireWithAPad)
     for (int i = 0; i < 12 * kPatience; ++i)
     {
         ASSERT_TRUE(game.Capture(flight));
+        // The next reload may fall through the column by then: its gold is
+        // not the shot, so only the rows below its teal ring count.
+        Box column = Above(shipx);
         double x, y;
-        if (Centre(flight, Above(shipx), Yellow, x, y))
+        if (Centre(flight, column, Teal, x, y))
+            column.y0 = std::min(column.y1, (int)y + 16);
+        if (Centre(flight, column, Yellow, x, y))
         {
             if (heights.empty())
                 SaveScreen(game, "pad-7-shot", flight);
