@@ -166,12 +166,23 @@ TEST(PadPlayTest, StartFlyAndFireWithAPad)
     // One shot at a time, once a reload is caught: the first falls from 2 s
     // into the round and reaches the ship's row after about 4 s, and one
     // more every 8 s of the game's time, which a slow build spends slowly.
-    // Steer under it by what the screen shows.
+    // Steer under it by what the screen shows. A slow build steers a slow
+    // ship, which the waves may end before it catches one: then Start goes
+    // back to the title and Start again plays a new round.
     Shot look;
     bool armed = false;
     for (int i = 0; i < 40 * kPatience && !armed; ++i)
     {
         ASSERT_TRUE(game.Capture(look));
+        if (GameOverShown(look))
+        {
+            SaveScreen(game, "pad-6-game-over", look);
+            Hold(pad, BTN_START, kTap);
+            GameProcess::Sleep(0.5);
+            Hold(pad, BTN_START, kTap);
+            GameProcess::Sleep(0.5);
+            continue;
+        }
         double ship = ShipX(look), rx, ry;
         armed = ship > 0 && CountIf(look, Nose(ship), Yellow) > 8;
         if (!armed && ship > 0 && Centre(look, Box{0, kField.y0, 640, kShipRows.y0}, Teal, rx, ry)

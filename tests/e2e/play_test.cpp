@@ -57,8 +57,7 @@ TEST(PlayTest, TitleStartMoveGameOverAndBack)
     {
         GameProcess::Sleep(0.5);
         ASSERT_TRUE(game.Capture(over));
-        gameover = CountIf(over, TextLine(0.0f, 9), White) > 100 &&
-                   CountIf(over, TextLine(-70.0f, 10), White) > 60;
+        gameover = GameOverShown(over);
     }
     ASSERT_TRUE(gameover) << "no GAME OVER within 40 s";
     SaveScreen(game, "4-game-over", over);

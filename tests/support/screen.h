@@ -40,6 +40,12 @@ inline bool Bright(uint32_t c)
 }
 inline bool Star(uint32_t c) { return c && !Bright(c); }
 
+// "GAME OVER" with "press fire" under it.
+inline bool GameOverShown(tools::Shot const &s)
+{
+    return CountIf(s, TextLine(0.0f, 9), White) > 100 && CountIf(s, TextLine(-70.0f, 10), White) > 60;
+}
+
 // Below the score lines, where only the play (or the title text) shows.
 inline Box const kField{0, 60, 640, 480};
 inline Box const kShipRows{0, Py(-85.0f), 640, Py(-107.0f)};
