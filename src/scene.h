@@ -19,7 +19,9 @@
 // sort, far first: lowest z first, for cameras looking down -z), four
 // vertices a tile (GL_QUADS where the GL has them, else a shared index
 // buffer), from vertex buffers kept from frame to frame. Both draw the same pixels wherever the z order of
-// overlapping tiles agrees with their draw groups. They differ where it
+// overlapping tiles agrees with their draw groups (but for the driver's
+// rounding: llvmpipe breaks ties at edges on pixel centres apart for quads
+// and triangles, one row at most). They differ where it
 // does not: a later group's far tile is hidden by the depth path and drawn
 // over by the flat one; and where semi-transparent texels overlap a tile
 // farther back, the flat path blends the far tile under the near one where
