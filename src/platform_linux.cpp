@@ -13,7 +13,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qub::Platform
@@ -126,46 +125,9 @@ bool ExecutablePath(char *buffer, size_t size)
 
 FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
 {
-
     // Non-blocking, so that a FIFO's open returns at once instead of waiting
-    // for a writer; the flag is dropped again once the file is known to be
-    // regular.
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-    {
-        *error = errno;
-        *why = errno == ENOENT || errno == ENOTDIR ? OpenError::NotFound : OpenError::Failed;
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-    {
-        *error = errno;
-        *why = OpenError::Failed;
-        close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-        *why = OpenError::NotRegular;
-        close(fd);
-        return nullptr;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // POSIX streams do not translate line ends: both modes read the bytes.
-    FILE *f = fdopen(fd, binary ? "rb" : "r");
-    if (!f)
-    {
-        *error = errno;
-        *why = OpenError::Failed;
-        close(fd);
-    }
-    return f;
+    // for a writer.
+    return OpenRegularFile(path, O_NONBLOCK | O_NOCTTY, binary, why, error);
 }
 
 } // namespace qub::Platform

@@ -21,4 +21,9 @@ void NativeOutput(char const *line);
 // OpenDataFile with `why` and `error` given, and set to None and 0.
 FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error);
 
+// The POSIX platforms' NativeOpen (platform_unix.cpp): `path` opened
+// read-only with `flags` added, as a stream if it is a regular file. An
+// O_NONBLOCK in `flags` holds for the open alone.
+FILE *OpenRegularFile(char const *path, int flags, bool binary, OpenError *why, int *error);
+
 } // namespace qub::Platform

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <fcntl.h>
 #include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,49 @@ void NativeOutput(char const *line)
             break;
         done += (size_t)n;
     }
+}
+
+FILE *OpenRegularFile(char const *path, int flags, bool binary, OpenError *why, int *error)
+{
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC | flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        *error = errno;
+        *why = errno == ENOENT || errno == ENOTDIR ? OpenError::NotFound : OpenError::Failed;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        *why = OpenError::NotRegular;
+        close(fd);
+        return nullptr;
+    }
+    if (flags & O_NONBLOCK)
+    {
+        int now = fcntl(fd, F_GETFL);
+        if (now >= 0)
+            fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    // POSIX streams do not translate line ends: both modes read the bytes.
+    FILE *f = fdopen(fd, binary ? "rb" : "r");
+    if (!f)
+    {
+        *error = errno;
+        *why = OpenError::Failed;
+        close(fd);
+    }
+    return f;
 }
 
 long long FileSize(FILE *f)

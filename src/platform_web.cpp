@@ -15,8 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <emscripten/threading.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qub::Platform
@@ -82,35 +80,7 @@ bool ExecutablePath(char *buffer, size_t size)
 
 FILE *NativeOpen(char const *path, bool binary, OpenError *why, int *error)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        *error = errno;
-        *why = errno == ENOENT || errno == ENOTDIR ? OpenError::NotFound : OpenError::Failed;
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-    {
-        *error = errno;
-        *why = OpenError::Failed;
-        close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-        *why = OpenError::NotRegular;
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, binary ? "rb" : "r");
-    if (!f)
-    {
-        *error = errno;
-        *why = OpenError::Failed;
-        close(fd);
-    }
-    return f;
+    return OpenRegularFile(path, 0, binary, why, error);
 }
 
 } // namespace qub::Platform
