@@ -32,7 +32,7 @@ double Rank(std::vector<double> const &sorted, double q)
 
 } // namespace
 
-bool ParseArgs(int argc, char **argv, bool takes_flat, RunArgs *out)
+bool ParseArgs(int argc, char **argv, unsigned takes, RunArgs *out)
 {
     int positional = 0;
     bool ok = true;
@@ -43,8 +43,10 @@ bool ParseArgs(int argc, char **argv, bool takes_flat, RunArgs *out)
             ok = PositiveInt(argv[++i], &out->m_warmup);
         else if (!strcmp(a, "--dump") && i + 1 < argc)
             out->m_dump = argv[++i];
-        else if (!strcmp(a, "--flat") && takes_flat)
+        else if (!strcmp(a, "--flat") && (takes & kTakesFlat))
             out->m_flat = true;
+        else if (!strcmp(a, "--depth") && (takes & kTakesDepth))
+            out->m_depth = true;
         else if (a[0] != '-' && positional < 2)
             ok = PositiveInt(a, positional++ ? &out->m_frames : &out->m_count);
         else
@@ -52,8 +54,8 @@ bool ParseArgs(int argc, char **argv, bool takes_flat, RunArgs *out)
     }
     if (ok && positional == 2)
         return true;
-    fprintf(stderr, "usage: %s N FRAMES [--warmup W] [--dump file.ppm]%s\n", argc ? argv[0] : "peer",
-            takes_flat ? " [--flat]" : "");
+    fprintf(stderr, "usage: %s N FRAMES [--warmup W] [--dump file.ppm]%s%s\n", argc ? argv[0] : "peer",
+            (takes & kTakesFlat) ? " [--flat]" : "", (takes & kTakesDepth) ? " [--depth]" : "");
     return false;
 }
 
@@ -66,6 +68,8 @@ void PrintResult(char const *program, RunArgs const &args, std::vector<double> f
     std::string name = program;
     if (args.m_flat)
         name += "_flat";
+    if (args.m_depth)
+        name += "_depth";
     // Quoted for the driver's shell-style split.
     auto quoted = [](char const *text) {
         std::string q = "\"";

@@ -130,7 +130,7 @@ bool Dump(char const *path)
 int main(int argc, char **argv)
 {
     RunArgs args;
-    if (!ParseArgs(argc, argv, true, &args))
+    if (!ParseArgs(argc, argv, kTakesFlat, &args))
         return 2;
     std::string sheet_path = WriteSheet();
     if (sheet_path.empty())

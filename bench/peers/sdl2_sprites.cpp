@@ -36,7 +36,7 @@ bool Dump(SDL_Renderer *renderer, char const *path)
 int main(int argc, char **argv)
 {
     RunArgs args;
-    if (!ParseArgs(argc, argv, false, &args))
+    if (!ParseArgs(argc, argv, kTakesNone, &args))
         return 2;
 
     SDL_SetMainReady();

@@ -1,7 +1,8 @@
 // SFML 2.5's side of the peer comparison: the peer sheet as one texture,
 // N sprites as one sf::VertexArray of quads (four vertices a sprite)
 // written anew every frame, drawn in one call with alpha blending, in a
-// 640 x 480 sf::RenderWindow with vsync off.
+// 640 x 480 sf::RenderWindow with vsync off (--depth: the same with a
+// depth buffer in the window).
 #include <SFML/Graphics.hpp>
 #include <SFML/OpenGL.hpp>
 
@@ -51,12 +52,13 @@ bool Dump(char const *path)
 int main(int argc, char **argv)
 {
     RunArgs args;
-    if (!ParseArgs(argc, argv, false, &args))
+    if (!ParseArgs(argc, argv, kTakesDepth, &args))
         return 2;
 
     // No depth or stencil buffer and no multisampling: SFML's defaults,
-    // spelt out.
-    sf::ContextSettings settings(0, 0, 0);
+    // spelt out. --depth asks for the scene's 16 depth bits, which SFML
+    // never uses: llvmpipe, for one, draws slower with any depth buffer.
+    sf::ContextSettings settings(args.m_depth ? 16 : 0, 0, 0);
     sf::RenderWindow window(sf::VideoMode(kWindowWidth, kWindowHeight), "sfml_sprites", sf::Style::Titlebar | sf::Style::Close,
                             settings);
     window.setVerticalSyncEnabled(false);
