@@ -1,6 +1,7 @@
 // The window system's side of the application shell: whether a display
-// can be reached at all before SDL tries one, and what happens when the
-// connection goes away in the middle of a run. On Windows, where there is
+// can be reached at all before SDL tries one (and, on X, what Xlib is told
+// before SDL connects), and what happens when the connection goes away in
+// the middle of a run. On Windows, where there is
 // no connection to lose, it gives SDL's window what SDL leaves out (Alt+F4,
 // the program's icon).
 //

@@ -1,5 +1,8 @@
 #include "displayguard.h"
 
+// Before Xlib, whose macros (None, Success) would take its names.
+#include "platform.h"
+
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,11 @@ int ProtocolError(Display *display, XErrorEvent *event)
 
 bool DisplayGuard::Available()
 {
+    // The program reads keys, never text, so the input method SDL opens
+    // needs no compose table; for a UTF-8 locale Xlib would parse one of
+    // some 6 000 lines there, a tenth of the time to the first frame. A
+    // table the user names is read as ever (~/.XCompose only when named).
+    Platform::SetEnvironmentDefault("XCOMPOSEFILE", "/dev/null");
     char const *driver = getenv("SDL_VIDEODRIVER");
     if (driver && *driver && strcmp(driver, "x11"))
         return true;
