@@ -4,10 +4,12 @@
 #include "camera.h"
 #include "gpu/gl.h"
 #include "gpu/glfeatures.h"
+#include "gpu/lazyframe.h"
 #include "gpu/quadindices.h"
 #include "gpu/renderer.h"
 #include "gpu/vertexbuffer.h"
 #include "gpu/vertexdeclaration.h"
+#include "texture.h"
 #include "ticker.h"
 #include "tileset.h"
 
@@ -187,6 +189,12 @@ Scene::~Scene()
         delete st.m_tex;
     }
     delete m_quads;
+    for (Held *h : m_heldtiles)
+        delete h;
+    for (Held *h : m_heldlines)
+        delete h;
+    // Nothing held may point here any more.
+    LazyFrame::Reset();
     for (int i = m_cameras.Count(); i-- > 0;)
         Ticker::Unref(m_cameras[i]);
     delete m_tile_vdecl;
@@ -242,6 +250,7 @@ void Scene::Reset()
         delete b;
     m_bufs.Clear();
     m_streamnext = 0;
+    m_linenext = 0;
 }
 
 void Scene::Render()
@@ -300,21 +309,41 @@ int RunEnd(Array<Scene::TileRecord> const &tiles, int first)
 }
 
 // Binds shader and sets the camera's matrices.
-void BindThrough(Shader *shader, Camera const *camera, ShaderUniform projection, ShaderUniform view)
+void BindThrough(Shader *shader, mat4 const &cprojection, mat4 const &cview, ShaderUniform projection,
+                 ShaderUniform view)
 {
     shader->Bind();
-    shader->SetUniform(projection, camera->GetProjection());
-    shader->SetUniform(view, camera->GetView());
+    shader->SetUniform(projection, cprojection);
+    shader->SetUniform(view, cview);
 }
 
 } // namespace
 
+Scene::Held &Scene::HeldAt(Array<Held *> &list, int index)
+{
+    if (index == list.Count())
+        list.Push(new Held());
+    return *list[index];
+}
+
 void Scene::RenderTiles()
 {
-    int n = m_tiles.Count();
-    if (!n)
+    if (!m_tiles.Count())
         return;
+    if (m_mode == SceneMode::Flat)
+        OfferFlatTiles();
+    else
+        LazyFrame::Play(PlayDepthTiles, this, 0);
+    m_tiles.Clear();
+}
 
+void Scene::PlayDepthTiles(void *scene, int) { static_cast<Scene *>(scene)->DrawTiles(-1); }
+
+void Scene::PlayFlatTiles(void *scene, int index) { static_cast<Scene *>(scene)->DrawTiles(index); }
+
+void Scene::DrawTiles(int index)
+{
+    Held const *flat = index >= 0 ? m_heldtiles[index] : nullptr;
     BatchState state(m_mode);
     if (Gl::GetFeatures().m_texture2denable)
         QUB_GL(Enable, GL_TEXTURE_2D);
@@ -322,8 +351,8 @@ void Scene::RenderTiles()
     if (!m_tile_shader)
     {
         // Without the alpha test the discard is what drops see-through texels.
-        bool flat = m_mode == SceneMode::Flat && Gl::GetFeatures().m_alphatest;
-        m_tile_shader = BuildShader(flat ? kFlatTileShader : kTileShader, &m_tile_pos, &m_tile_projection,
+        bool flatshader = m_mode == SceneMode::Flat && Gl::GetFeatures().m_alphatest;
+        m_tile_shader = BuildShader(flatshader ? kFlatTileShader : kTileShader, &m_tile_pos, &m_tile_projection,
                                     &m_tile_view);
         m_tile_tex = m_tile_shader->GetAttribLocation(VertexUsage::TexCoord, 0);
         m_tile_model = m_tile_shader->GetUniformLocation("u_model");
@@ -331,16 +360,19 @@ void Scene::RenderTiles()
         m_tile_texsize = m_tile_shader->GetUniformLocation("in_TexSize");
     }
 
-    BindThrough(m_tile_shader, GetCamera(), m_tile_projection, m_tile_view);
+    if (flat)
+        BindThrough(m_tile_shader, flat->m_projection, flat->m_view, m_tile_projection, m_tile_view);
+    else
+        BindThrough(m_tile_shader, GetCamera()->GetProjection(), GetCamera()->GetView(), m_tile_projection,
+                    m_tile_view);
     m_tile_shader->SetUniform(m_tile_model, mat4::identity);
     m_tile_shader->SetUniform(m_tile_texture, 0);
 
-    if (m_mode == SceneMode::Flat)
-        DrawFlatTileRuns();
+    if (flat)
+        DrawFlatTileRuns(*flat, m_streams[index]);
     else
         DrawTileRuns();
 
-    m_tiles.Clear();
     m_tile_shader->Unbind();
     if (Gl::GetFeatures().m_texture2denable)
         QUB_GL(Disable, GL_TEXTURE_2D);
@@ -386,7 +418,7 @@ void Scene::DrawTileRuns()
     }
 }
 
-void Scene::DrawFlatTileRuns()
+void Scene::OfferFlatTiles()
 {
     // Layers by z within the group, far first; equal z keeps the order of
     // the calls, as the depth test's less-or-equal does.
@@ -397,9 +429,11 @@ void Scene::DrawFlatTileRuns()
         std::stable_sort(m_tiles.begin(), m_tiles.end(), farther);
 
     int n = m_tiles.Count();
+    int index = m_streamnext;
     if (m_streamnext == m_streams.Count())
         m_streams.Push(Stream{nullptr, nullptr});
     Stream &st = m_streams[m_streamnext++];
+    Held &held = HeldAt(m_heldtiles, index);
     int posbytes = n * kQuadPosFloats * (int)sizeof(float);
     int texbytes = n * kQuadTexFloats * (int)sizeof(float);
     if (!st.m_pos || st.m_pos->GetSize() < posbytes)
@@ -419,8 +453,42 @@ void Scene::DrawFlatTileRuns()
         TileRecord const &r = m_tiles[k];
         r.m_tileset->BlitQuad(r.m_id, r.m_pos, r.m_scale, v + kQuadPosFloats * k, t + kQuadTexFloats * k);
     }
-    st.m_pos->Stream(posbytes);
-    st.m_tex->Stream(texbytes);
+
+    held.m_projection = GetCamera()->GetProjection();
+    held.m_view = GetCamera()->GetView();
+    held.m_count = n;
+    held.m_runs.Clear();
+    for (int first = 0; first < n;)
+    {
+        TileSet *tileset = m_tiles[first].m_tileset;
+        int end = RunEnd(m_tiles, first);
+        ivec2 size = tileset->GetTextureSize();
+        unsigned name = tileset->IsReady() ? (unsigned)tileset->GetTexture()->GetName() : 0u;
+        held.m_runs.Push(Run{tileset, name, size.x, size.y, first, end - first});
+        first = end;
+    }
+
+    // What the draw sends, but for the tile sets' addresses (their textures
+    // stand for them).
+    held.m_runkey.Clear();
+    for (Run const &run : held.m_runs)
+        held.m_runkey << (int)run.m_texture << run.m_width << run.m_height << run.m_first << run.m_count;
+    LazyFrame::Bytes const key[] = {
+        {&held.m_count, (int)sizeof held.m_count},
+        {&held.m_projection, (int)sizeof held.m_projection},
+        {&held.m_view, (int)sizeof held.m_view},
+        {held.m_runkey.Data(), held.m_runkey.Count() * (int)sizeof(int)},
+        {v, posbytes},
+        {t, texbytes},
+    };
+    LazyFrame::Offer(key, (int)(sizeof key / sizeof *key), PlayFlatTiles, this, index);
+}
+
+void Scene::DrawFlatTileRuns(Held const &flat, Stream const &st)
+{
+    int n = flat.m_count;
+    st.m_pos->Stream(n * kQuadPosFloats * (int)sizeof(float));
+    st.m_tex->Stream(n * kQuadTexFloats * (int)sizeof(float));
 
     if (!m_quads)
         m_quads = new QuadIndices();
@@ -428,15 +496,11 @@ void Scene::DrawFlatTileRuns()
     m_tile_vdecl->SetStream(st.m_pos, m_tile_pos);
     m_tile_vdecl->SetStream(st.m_tex, m_tile_tex);
     // One draw per run of one tile set, all from the same buffers.
-    for (int first = 0; first < n;)
+    for (Run const &run : flat.m_runs)
     {
-        TileSet *tileset = m_tiles[first].m_tileset;
-        int end = RunEnd(m_tiles, first);
-        tileset->Bind();
-        ivec2 size = tileset->GetTextureSize();
-        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)size.x, (float)size.y));
-        m_tile_vdecl->DrawQuads(*m_quads, first, end - first);
-        first = end;
+        run.m_tileset->Bind();
+        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)run.m_width, (float)run.m_height));
+        m_tile_vdecl->DrawQuads(*m_quads, run.m_first, run.m_count);
     }
     m_tile_vdecl->Unbind();
     m_quads->Unbind();
@@ -447,7 +511,31 @@ void Scene::RenderLines()
     int n = m_lines.Count();
     if (!n)
         return;
+    int index = m_linenext++;
+    Held &held = HeldAt(m_heldlines, index);
+    held.m_projection = GetCamera()->GetProjection();
+    held.m_view = GetCamera()->GetView();
+    held.m_count = n;
+    held.m_lines.Clear();
+    held.m_lines += m_lines;
+    m_lines.Clear();
+    LazyFrame::Bytes const key[] = {
+        {&held.m_projection, (int)sizeof held.m_projection},
+        {&held.m_view, (int)sizeof held.m_view},
+        {held.m_lines.Data(), n * (int)sizeof(LineRecord)},
+    };
+    LazyFrame::Offer(key, (int)(sizeof key / sizeof *key), PlayLines, this, index);
+}
 
+void Scene::PlayLines(void *scene, int index)
+{
+    Scene *self = static_cast<Scene *>(scene);
+    self->DrawLines(*self->m_heldlines[index]);
+}
+
+void Scene::DrawLines(Held const &held)
+{
+    int n = held.m_count;
     BatchState state(m_mode);
 
     if (!m_line_shader)
@@ -460,7 +548,7 @@ void Scene::RenderLines()
     float *f = Floats(buf);
     for (int i = 0; i < n; ++i)
     {
-        LineRecord const &l = m_lines[i];
+        LineRecord const &l = held.m_lines[i];
         float const line[kLineFloats] = {
             l.m_a.x, l.m_a.y, l.m_a.z, l.m_color.x, l.m_color.y, l.m_color.z, l.m_color.w,
             l.m_b.x, l.m_b.y, l.m_b.z, l.m_color.x, l.m_color.y, l.m_color.z, l.m_color.w,
@@ -470,14 +558,13 @@ void Scene::RenderLines()
     }
     buf->Unlock();
 
-    BindThrough(m_line_shader, GetCamera(), m_line_projection, m_line_view);
+    BindThrough(m_line_shader, held.m_projection, held.m_view, m_line_projection, m_line_view);
 
     m_line_vdecl->SetStream(buf, m_line_pos, m_line_color);
     m_line_vdecl->Draw(PrimitiveType::Lines, n);
     m_line_vdecl->Unbind();
     m_line_shader->Unbind();
 
-    m_lines.Clear();
     delete buf;
 }
 

@@ -111,7 +111,10 @@ public:
     // own for the next frame). Before the first draw group.
     void Reset();
     // Draws and empties the tile list, then the line list. After each draw
-    // group. With nothing queued, no GL call.
+    // group. With nothing queued, no GL call. The flat path's tiles and
+    // both paths' lines are offered to the lazy frame (gpu/lazyframe.h),
+    // keyed by the bytes they send: a render that repeats the frame on
+    // screen may be held back, to be drawn later in the pass or not at all.
     void Render();
 
     // What was queued since the last render, in order.
@@ -133,14 +136,47 @@ private:
         VertexBuffer *m_tex;
     };
 
+    // One run of one tile set in a flat render, and what its draw sends.
+    struct Run
+    {
+        TileSet *m_tileset;
+        unsigned m_texture; // GL name, 0 before the upload
+        int m_width, m_height;
+        int m_first, m_count;
+    };
+    // What one render of the frame draws, kept until the next frame's
+    // render of the same index, so that held work can be played later.
+    struct Held
+    {
+        mat4 m_projection;
+        mat4 m_view;
+        int m_count = 0;     // tiles (flat) or lines
+        Array<Run> m_runs;   // flat tiles
+        Array<int> m_runkey; // their key: texture, size, first, count
+        Array<LineRecord> m_lines;
+    };
+
     void RenderTiles();
+    // index: the flat render's (its stream and held record); -1 for the
+    // depth path, which draws the tile list at once.
+    void DrawTiles(int index);
     void DrawTileRuns();
-    void DrawFlatTileRuns();
+    void DrawFlatTileRuns(Held const &flat, Stream const &st);
+    void OfferFlatTiles();
     void RenderLines();
+    void DrawLines(Held const &held);
+    Held &HeldAt(Array<Held *> &list, int index);
+    static void PlayFlatTiles(void *scene, int index);
+    static void PlayDepthTiles(void *scene, int index);
+    static void PlayLines(void *scene, int index);
 
     SceneMode m_mode;
     Array<Stream> m_streams;
     int m_streamnext = 0;
+    // Per stream, and per line render of the frame.
+    Array<Held *> m_heldtiles;
+    Array<Held *> m_heldlines;
+    int m_linenext = 0;
     QuadIndices *m_quads = nullptr;
 
     Array<LineRecord> m_lines;

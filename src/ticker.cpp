@@ -73,6 +73,7 @@ struct TickerData
     Ticker::ShutdownFn m_shutdown = nullptr;
     Ticker::PresentFn m_present = nullptr;
     Ticker::FinishFn m_finish = nullptr;
+    Ticker::UnchangedFn m_unchanged = nullptr;
     Ticker::LatchFn m_latch = nullptr;
     Ticker::StallFn m_stall = nullptr;
 };
@@ -407,7 +408,9 @@ void TickerImpl::LatchedFrame(TickerData &t)
         t.m_next = t.m_timer.At(frametime - bias);
     AddTo(t.m_bias, -frametime);
 
-    if (paced)
+    // The screen shows this frame already: nothing to finish or show.
+    bool unchanged = t.m_unchanged && t.m_unchanged();
+    if (paced && !unchanged)
     {
         if (t.m_finish)
             t.m_finish();
@@ -418,7 +421,7 @@ void TickerImpl::LatchedFrame(TickerData &t)
             show = t.m_next;
         SleepUntil(show);
     }
-    if (t.m_present)
+    if (t.m_present && !unchanged)
         t.m_present();
 
     if (t.m_paced)
@@ -476,6 +479,8 @@ void Ticker::SetShutdownHook(ShutdownFn hook) { g_ticker.m_shutdown = hook; }
 void Ticker::SetPresentHook(PresentFn hook) { g_ticker.m_present = hook; }
 
 void Ticker::SetFinishHook(FinishFn hook) { g_ticker.m_finish = hook; }
+
+void Ticker::SetUnchangedHook(UnchangedFn hook) { g_ticker.m_unchanged = hook; }
 
 void Ticker::SetStallHook(StallFn hook) { g_ticker.m_stall = hook; }
 
@@ -539,6 +544,7 @@ void Ticker::ResetForTest()
     t.m_shutdown = nullptr;
     t.m_present = nullptr;
     t.m_finish = nullptr;
+    t.m_unchanged = nullptr;
     t.m_latch = nullptr;
     t.m_stall = nullptr;
     SetFrameOrder(FrameOrder::Pipelined);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/string.h"
+#include "gpu/lazyframe.h"
 #include "gpu/renderer.h"
 #include "input/sdlinput.h"
 #include "log.h"
@@ -129,6 +130,7 @@ void WindowSystem::StartEvents(ClaimedFn claimed)
     SdlInput::Hooks hooks;
     hooks.m_claimed = claimed;
     hooks.m_viewportheight = ViewportHeight;
+    hooks.m_damaged = LazyFrame::Damage;
     new SdlInput(g_viewport.x, g_viewport.y, g_desktop.x, g_desktop.y, hooks);
 }
 

@@ -6,14 +6,17 @@
 // read from /proc. Several builds are interleaved round by round, so that
 // the machine's load falls on all of them alike.
 //
-//   outside_frames [--rounds N] [--play S] [--title S] [--check] --shim LIB NAME=GAME...
+//   outside_frames [--rounds N] [--play S] [--title S] [--check [--still-title]] --shim LIB NAME=GAME...
 //
 // --check: exit 1 unless every run showed frames, saw the ship move on
 // screen after a press and timed start-up through the shim's marks (the
-// machinery works; no figure is judged).
+// machinery works; no figure is judged). --still-title: and the title, a
+// still picture, took fewer swaps than a quarter of its frames at 60 fps
+// (frames that repeat the screen are not shown; load only lowers it).
 //
 // One run of a build: exec to the first swap (start-up); the title for
-// --title seconds after 2 s of warm-up (CPU, one core = 100 %); fire starts
+// --title seconds after 2 s of warm-up (CPU, one core = 100 %, and the
+// swaps a second: a still title is shown again only now and then); fire starts
 // a game; then --play seconds of play in which an arrow key is pressed at
 // a random moment every 250 to 500 ms (alternately left and right), held
 // until the screen shows the ship moved that way (at most 1 s), and timed
@@ -221,7 +224,7 @@ double Median(std::vector<double> const &v) { return Percentile(v, 0.5); }
 struct Run
 {
     bool ok = false;
-    double start_ms = NAN, title_cpu = NAN;
+    double start_ms = NAN, title_cpu = NAN, title_swaps = NAN; // swaps a second at the title
     double mean_period = NAN, p50_dev = NAN, p99_dev = NAN, max_dev = NAN;
     double p50_swap = NAN, p99_swap = NAN; // inside the swap call, readback included
     int periods = 0;
@@ -237,6 +240,7 @@ struct Options
     double play = 12.0;
     double title = 5.0;
     bool check = false;
+    bool still_title = false;
     std::string shim;
 };
 
@@ -288,10 +292,15 @@ Run RunOnce(std::string const &game, Options const &o)
 
     // The title, left alone.
     Sleep(2.0);
+    log.Update();
+    size_t swaps0 = log.Swaps().size();
     double cpu0 = CpuSeconds(p.Pid());
     int64_t t0 = Now();
     Sleep(o.title);
-    r.title_cpu = 100.0 * (CpuSeconds(p.Pid()) - cpu0) / ((Now() - t0) * 1e-9);
+    double seconds = (Now() - t0) * 1e-9;
+    r.title_cpu = 100.0 * (CpuSeconds(p.Pid()) - cpu0) / seconds;
+    log.Update();
+    r.title_swaps = (double)(log.Swaps().size() - swaps0) / seconds;
 
     // A game, and the ship read back from every frame from now on.
     FILE *f = fopen(flag.c_str(), "w");
@@ -380,7 +389,7 @@ Run RunOnce(std::string const &game, Options const &o)
 
 void Usage(char const *argv0)
 {
-    fprintf(stderr, "usage: %s [--rounds N] [--play S] [--title S] [--check] --shim LIB NAME=GAME...\n", argv0);
+    fprintf(stderr, "usage: %s [--rounds N] [--play S] [--title S] [--check [--still-title]] --shim LIB NAME=GAME...\n", argv0);
     exit(2);
 }
 
@@ -417,6 +426,8 @@ int main(int argc, char **argv)
             o.shim = argv[++i];
         else if (!strcmp(argv[i], "--check"))
             o.check = true;
+        else if (!strcmp(argv[i], "--still-title"))
+            o.still_title = true;
         else if (char const *eq = strchr(argv[i], '='); eq && eq != argv[i] && argv[i][0] != '-')
             games.emplace_back(std::string(argv[i], (size_t)(eq - argv[i])), eq + 1);
         else
@@ -442,11 +453,13 @@ int main(int argc, char **argv)
                 continue;
             }
             fprintf(stderr,
-                    "outside: %s round %d (load %.1f to %.1f, steal %.1f %%): start %.0f ms, title cpu %.1f %%, "
+                    "outside: %s round %d (load %.1f to %.1f, steal %.1f %%): start %.0f ms, title cpu %.1f %% "
+                    "(%.1f swaps/s), "
                     "swap period mean %.3f ms, deviation p50 %.2f p99 %.2f max %.2f ms over %d "
                     "(in the swap call p50 %.2f p99 %.2f ms), "
                     "latency median %.1f p90 %.1f ms over %zu presses (%d missed)\n",
-                    name.c_str(), round + 1, r.load0, r.load1, r.steal, r.start_ms, r.title_cpu, r.mean_period,
+                    name.c_str(), round + 1, r.load0, r.load1, r.steal, r.start_ms, r.title_cpu, r.title_swaps,
+                    r.mean_period,
                     r.p50_dev, r.p99_dev, r.max_dev, r.periods, r.p50_swap, r.p99_swap, Median(r.latencies),
                     Percentile(r.latencies, 0.9), r.latencies.size(), r.missed);
             fprintf(stderr, "outside: %s round %d start-up ms: %s\n", name.c_str(), round + 1, r.startup.c_str());
@@ -454,13 +467,14 @@ int main(int argc, char **argv)
 
     for (auto const &[name, path] : games)
     {
-        std::vector<double> start, cpu, mean, p99, lat;
+        std::vector<double> start, cpu, swaps, mean, p99, lat;
         int missed = 0;
         for (Run const &r : runs[name])
             if (r.ok)
             {
                 start.push_back(r.start_ms);
                 cpu.push_back(r.title_cpu);
+                swaps.push_back(r.title_swaps);
                 mean.push_back(r.mean_period);
                 p99.push_back(r.p99_dev);
                 lat.insert(lat.end(), r.latencies.begin(), r.latencies.end());
@@ -470,10 +484,10 @@ int main(int argc, char **argv)
             continue;
         double m = Median(mean);
         fprintf(stderr,
-                "outside: %s, median of %zu runs: start %.0f ms, title cpu %.1f %%, swap period mean %.3f ms "
+                "outside: %s, median of %zu runs: start %.0f ms, title cpu %.1f %% (%.1f swaps/s), swap period mean %.3f ms "
                 "(%+.3f %%), deviation p99 %.2f ms (runs %.2f to %.2f); latency over %zu presses: median %.1f, "
                 "p10 %.1f, p90 %.1f ms (%d missed)\n",
-                name.c_str(), start.size(), Median(start), Median(cpu), m, (m * 60.0 / 1000.0 - 1.0) * 100.0,
+                name.c_str(), start.size(), Median(start), Median(cpu), Median(swaps), m, (m * 60.0 / 1000.0 - 1.0) * 100.0,
                 Median(p99), Percentile(p99, 0.0), Percentile(p99, 1.0), lat.size(), Median(lat),
                 Percentile(lat, 0.1), Percentile(lat, 0.9), missed);
     }
@@ -482,13 +496,18 @@ int main(int argc, char **argv)
     if (o.check)
         for (auto const &[name, runsof] : runs)
             for (Run const &r : runsof)
-                if (!r.ok || r.latencies.empty() || r.startup.find("SDL_SetVideoMode") == std::string::npos)
+            {
+                bool busy_title = o.still_title && !(r.title_swaps < 60.0 / 4);
+                if (!r.ok || r.latencies.empty() || r.startup.find("SDL_SetVideoMode") == std::string::npos ||
+                    busy_title)
                 {
                     fprintf(stderr, "outside: %s: a run %s\n", name.c_str(),
-                            !r.ok                ? "failed"
+                            !r.ok                 ? "failed"
                             : r.latencies.empty() ? "never showed the ship moved after a press"
+                            : busy_title          ? "showed the still title with a swap every few frames"
                                                   : "left no start-up marks");
                     ++broken;
                 }
+            }
     return broken ? 1 : 0;
 }

@@ -53,6 +53,16 @@ FrameStats g_frame;
 } // namespace
 
 Table const *g_table = &kDriver;
+PendingFn g_pending = nullptr;
+unsigned long long g_serial = 0;
+
+void PlayPending()
+{
+    PendingFn fn = g_pending;
+    g_pending = nullptr;
+    if (fn)
+        fn();
+}
 
 void Use(Backend backend) { g_table = backend == Backend::Recorder ? &RecorderTable() : &kDriver; }
 
@@ -122,6 +132,15 @@ FrameStats NewFrame()
     return closed;
 }
 
-void NoteStateChange() { ++g_frame.m_state_changes; }
+void NoteStateChange()
+{
+    // Before the cache takes the new value: held work reads it.
+    if (g_pending)
+        PlayPending();
+    // A change the GL may never see (a state kept for the shaders) is
+    // still a change of what the next frame starts from.
+    ++g_serial;
+    ++g_frame.m_state_changes;
+}
 
 } // namespace qub::Gl

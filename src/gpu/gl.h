@@ -119,16 +119,46 @@ FrameStats NewFrame();
 // Called by the Renderer's setters when the value changes.
 void NoteStateChange();
 
+// Work held back from the GL (gpu/lazyframe.h): while set, it is played
+// (and cleared) before any call that is not a pure query of shader or
+// program objects, and before any change of the Renderer's cached state,
+// so that every call lands on the GL state it would have met. Null when
+// nothing is held, which is all the cost there is then.
+using PendingFn = void (*)();
+extern PendingFn g_pending;
+inline void SetPending(PendingFn fn) { g_pending = fn; }
+// Plays what is held, if anything; it is cleared first.
+void PlayPending();
+
+// The calls through the door that are not pure queries, since the start
+// of the process; never reset (counters above are the tests').
+extern unsigned long long g_serial;
+inline unsigned long long Serial() { return g_serial; }
+
+// Answers about shader and program objects only: they neither read nor
+// change what a held frame would draw.
+constexpr bool IsQuery(Function f)
+{
+    return f == GetShaderInfoLog || f == GetShaderiv || f == GetProgramInfoLog || f == GetProgramiv ||
+           f == GetActiveAttrib || f == GetAttribLocation || f == GetUniformLocation;
+}
+
 template <typename T, typename... Rest>
 T FirstOf(T first, Rest...)
 {
     return first;
 }
 
-// QUB_GL's body: note, then call through the table.
+// QUB_GL's body: play held work, note, then call through the table.
 template <Function f, typename F, typename... Args>
 inline decltype(auto) Invoke(F *Table::*slot, Args... args)
 {
+    if constexpr (!IsQuery(f))
+    {
+        if (g_pending) [[unlikely]]
+            PlayPending();
+        ++g_serial;
+    }
     if constexpr (f == GenBuffers || f == DeleteBuffers || f == GenTextures || f == DeleteTextures)
         Note(f, (int)FirstOf(args...));
     else

@@ -181,6 +181,14 @@ void SdlInput::Read()
         case SDL_QUIT:
             Ticker::Shutdown();
             break;
+        case SDL_VIDEOEXPOSE:
+            if (m_hooks.m_damaged)
+                m_hooks.m_damaged();
+            break;
+        case SDL_ACTIVEEVENT:
+            if (ev.active.gain && m_hooks.m_damaged)
+                m_hooks.m_damaged();
+            break;
         default:
             break;
         }

@@ -57,6 +57,9 @@ public:
         int (*m_viewportheight)() = nullptr;
         // Null: SDL's own.
         JoystickCalls const *m_joysticks = nullptr;
+        // The window was exposed, restored or given the focus: what it
+        // shows may be lost, so the next frame must be drawn and shown.
+        void (*m_damaged)() = nullptr;
     };
 
     // The size of the window's video surface and of the desktop, in pixels.

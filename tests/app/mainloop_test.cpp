@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "application.h"
+#include "gpu/gl.h"
+#include "gpu/lazyframe.h"
 #include "logcapture.h"
 #include "mainloop.h"
 #include "ticker.h"
@@ -279,6 +281,53 @@ TEST(MainLoopTest, RunTurnsFramesUntilTheTickerIsEmpty)
     }
     Ticker::ResetForTest();
     EXPECT_EQ(draws, 5);
+}
+
+// A still picture: after the first frames only the safety net's frames are
+// drawn; with QUB_DRAW_EVERY_FRAME=1 every one. Drawn frames are counted by
+// their clears, which the lazy frame plays only for a frame it draws.
+TEST(MainLoopTest, AStillPictureIsDrawnSeldomUnlessEveryFrameIsAsked)
+{
+    static int passes = 0;
+    static int const kFrames = 3 * LazyFrame::kMaxSkipped;
+    class QuitAfterFrames : public Entity
+    {
+    public:
+        void TickDraw(float seconds) override
+        {
+            Entity::TickDraw(seconds);
+            if (++passes == kFrames)
+                Ticker::Shutdown();
+        }
+    };
+    auto run = [](char const *every) {
+        if (every)
+            setenv("QUB_DRAW_EVERY_FRAME", every, 1);
+        else
+            unsetenv("QUB_DRAW_EVERY_FRAME");
+        passes = 0;
+        int clears;
+        {
+            LogCapture log(true);
+            Application app("Brevandor", ivec2(640, 480), 60.0f);
+            new QuitAfterFrames();
+            Gl::ResetCounts();
+            MainLoop::Run();
+            clears = Gl::Count(Gl::Clear);
+        }
+        Ticker::ResetForTest();
+        unsetenv("QUB_DRAW_EVERY_FRAME");
+        EXPECT_EQ(passes, kFrames);
+        return clears;
+    };
+    // The frames while quitting are drawn (or not) as well.
+    int lazy = run(nullptr), every = run("1");
+    EXPECT_GE(every, kFrames);
+    EXPECT_GE(lazy, 1);
+    // The first frames, one for each window event that may come (exposure,
+    // focus), and one in kMaxSkipped.
+    EXPECT_LE(lazy, every / 4) << "drawn " << lazy << " of " << every;
+    EXPECT_LE(run("0"), every / 4) << "0 is not a yes";
 }
 
 } // namespace

@@ -324,6 +324,45 @@ TEST_F(SdlInputTest, QuitEventShutsTheTickerDown)
     EXPECT_EQ(Ticker::EntityCount(), 0);
 }
 
+namespace
+{
+int g_damaged = 0;
+void CountDamage() { ++g_damaged; }
+} // namespace
+
+TEST_F(SdlInputTest, ExposureAndActivationSayTheWindowMustBeDrawnAgain)
+{
+    TearDown();
+    SdlInput::Hooks hooks;
+    hooks.m_damaged = CountDamage;
+    m_input = new SdlInput(640, 480, 1920, 1080, hooks);
+    Ticker::RunGameTick();
+    Ticker::RunDrawTick();
+    g_damaged = 0;
+    struct Case
+    {
+        char const *what;
+        SDL_Event event;
+        int damaged;
+    };
+    SDL_Event expose{}, gained{}, lost{}, quitlike{};
+    expose.type = SDL_VIDEOEXPOSE;
+    gained.type = SDL_ACTIVEEVENT;
+    gained.active.gain = 1;
+    gained.active.state = SDL_APPACTIVE;
+    lost = gained;
+    lost.active.gain = 0;
+    quitlike.type = SDL_USEREVENT;
+    for (Case c : {Case{"exposed", expose, 1}, Case{"restored", gained, 1}, Case{"iconified", lost, 0},
+                   Case{"another event", quitlike, 0}})
+    {
+        g_damaged = 0;
+        ASSERT_EQ(SDL_PushEvent(&c.event), 0) << c.what;
+        Ticker::RunDrawTick();
+        EXPECT_EQ(g_damaged, c.damaged) << c.what;
+    }
+}
+
 TEST_F(SdlInputTest, KeyboardAndMouseOutliveTheBackend)
 {
     TearDown();

@@ -827,6 +827,48 @@ TEST_F(LatchedFrameTest, InputIsReadJustBeforeTheGameTickAndTheFrameShownAfterRe
     EXPECT_EQ(m_clock.Sleeps(), std::vector<int>{});
 }
 
+namespace
+{
+bool g_unchanged = false;
+bool UnchangedMark()
+{
+    g_latched.push_back("unchanged?");
+    return g_unchanged;
+}
+} // namespace
+
+TEST_F(LatchedFrameTest, AnUnchangedFrameIsNeitherFinishedNorShownButKeepsTheBeat)
+{
+    // Frame 1 drawn, 2 and 3 unchanged, 4 drawn again.
+    Ticker::SetUnchangedHook(UnchangedMark);
+    Ticker::Setup(60.0f);
+    TickMark *mark = new TickMark();
+    new Busy(m_clock);
+    std::vector<float> leads;
+    for (int i = 0; i < 4; ++i)
+    {
+        g_unchanged = i == 1 || i == 2;
+        Ticker::TickFrame();
+        leads.push_back(Ticker::PresentLeadTime());
+    }
+    Ticker::StopGameThread();
+    EXPECT_EQ(g_latched, (std::vector<std::string>{
+                             "latch", "game", "draw", "unchanged?", "present",
+                             "latch", "game", "draw", "unchanged?",
+                             "latch", "game", "draw", "unchanged?",
+                             "latch", "game", "draw", "unchanged?", "finish", "present",
+                         }));
+    // No render time from the frames not drawn.
+    EXPECT_EQ(leads[1], leads[0]);
+    EXPECT_EQ(leads[2], leads[0]);
+    // The unchanged frames only sleep to the next deadline; ticks stay on
+    // the beat.
+    EXPECT_EQ(m_clock.SleepsUntil().size(), 1u + 1u + 1u + 2u);
+    ASSERT_EQ(mark->m_starts.size(), 4u);
+    for (size_t i = 2; i < mark->m_starts.size(); ++i)
+        EXPECT_NEAR((mark->m_starts[i] - mark->m_starts[i - 1]) * 1e-9, 1.0 / 60.0, 2e-6) << "tick " << i;
+}
+
 TEST_F(LatchedFrameTest, GameTicksBeginOnTheBeatAndFramesShowASteadyLeadAfterIt)
 {
     // A game tick that takes 1 to 7 ms of the clock: ticks still begin
