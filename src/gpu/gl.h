@@ -149,20 +149,22 @@ T FirstOf(T first, Rest...)
     return first;
 }
 
-// QUB_GL's body: play held work, note, then call through the table.
+// QUB_GL's body: note, play held work, then call through the table.
 template <Function f, typename F, typename... Args>
 inline decltype(auto) Invoke(F *Table::*slot, Args... args)
 {
+    // Noted first: the thread check stops a call on the game thread before
+    // it touches anything.
+    if constexpr (f == GenBuffers || f == DeleteBuffers || f == GenTextures || f == DeleteTextures)
+        Note(f, (int)FirstOf(args...));
+    else
+        Note(f);
     if constexpr (!IsQuery(f))
     {
         if (g_pending) [[unlikely]]
             PlayPending();
         ++g_serial;
     }
-    if constexpr (f == GenBuffers || f == DeleteBuffers || f == GenTextures || f == DeleteTextures)
-        Note(f, (int)FirstOf(args...));
-    else
-        Note(f);
     return (g_table->*slot)(args...);
 }
 

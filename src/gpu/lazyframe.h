@@ -36,7 +36,10 @@ public:
         int m_size;
     };
 
-    // Drawn frames at least this often (frames; half a second at 60 fps).
+    // A frame is drawn and shown at least this often (half a second at
+    // 60 fps), whatever it repeats: a compositor or driver may drop the
+    // window's content without an event saying so, and a picture lost that
+    // way comes back within the half second.
     static constexpr int kMaxSkipped = 30;
 
     static void Enable(bool on);
