@@ -130,9 +130,12 @@ void LazyFrame::Begin()
 
 void LazyFrame::Offer(Bytes const *key, int pieces, PlayFn play, void *owner, int index)
 {
-    if (!g_lazy.m_inframe)
+    // A frame that reached the GL by other ways is never repeated by
+    // skipping, nor is the next one: its key would be copied for nothing
+    // (in play, every frame's vertex data).
+    if (!g_lazy.m_inframe || !Pure())
     {
-        play(owner, index);
+        Play(play, owner, index);
         return;
     }
     Record &cur = Current();
