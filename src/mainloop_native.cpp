@@ -1,29 +1,11 @@
 #include "mainloop.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "gpu/lazyframe.h"
 #include "ticker.h"
 #include "windowsystem.h"
 
 namespace qub
 {
-
-namespace
-{
-
-// QUB_DRAW_EVERY_FRAME=1 (any value but empty or "0"): every frame drawn
-// and shown, as without the lazy frame.
-bool DrawEveryFrame()
-{
-    char const *v = getenv("QUB_DRAW_EVERY_FRAME");
-    return v && *v && strcmp(v, "0") != 0;
-}
-
-bool Unchanged() { return LazyFrame::End(); }
-
-} // namespace
 
 void MainLoop::Run()
 {
@@ -33,8 +15,8 @@ void MainLoop::Run()
     Ticker::SetFrameOrder(Ticker::FrameOrder::Latched);
     Ticker::SetFinishHook(LazyFrame::Finish);
     Ticker::SetPresentHook(WindowSystem::Present);
-    LazyFrame::Enable(!DrawEveryFrame());
-    Ticker::SetUnchangedHook(Unchanged);
+    LazyFrame::Enable(!LazyFrame::EveryFrameAsked());
+    Ticker::SetUnchangedHook(LazyFrame::End);
     while (!Ticker::Finished())
         Ticker::TickFrame();
     Ticker::SetUnchangedHook(nullptr);

@@ -340,6 +340,9 @@ void TickerImpl::PipelinedFrame(TickerData &t)
 
     t.m_drawtick.Pop();
     DrawTick(t);
+    // Asked before the next game tick is queued, so that what the draw pass
+    // held back is played, if at all, within the pass.
+    bool unchanged = t.m_unchanged && t.m_unchanged();
 
     // Read while the game thread is idle: once queued, the tick resets the
     // timer and then adds to the bias, and reading one of the two before and
@@ -355,7 +358,7 @@ void TickerImpl::PipelinedFrame(TickerData &t)
     t.m_gametick.Push(1);
     Profiler::Stop(Profiler::StatHandover, Ticker::Frame());
 
-    if (t.m_present)
+    if (t.m_present && !unchanged)
         t.m_present();
 
     // The queued tick adds the time from the previous reset to its own, at

@@ -91,11 +91,12 @@ public:
     // showing it takes no rendering. Set by the main loop; null skips it.
     using FinishFn = void (*)();
     static void SetFinishHook(FinishFn hook);
-    // Latched order: asked once the draw tick is done; true when the frame
-    // repeats the one on screen and nothing of it was drawn (the lazy
-    // frame, gpu/lazyframe.h). Such a frame is neither finished nor shown
-    // and gives the show lead no sample; the pacing is the same. Set by
-    // the main loop; null: every frame is shown.
+    // Asked once the draw tick is done, before the next game tick is
+    // queued; true when the frame repeats the one on screen and nothing of
+    // it was drawn (the lazy frame, gpu/lazyframe.h). Such a frame is not
+    // shown and, in the latched order, neither finished nor sampled for the
+    // show lead; the pacing is the same. Set by the main loop; null: every
+    // frame is shown.
     using UnchangedFn = bool (*)();
     static void SetUnchangedHook(UnchangedFn hook);
     // Latched order: reads input into the devices (the SDL backend's), on

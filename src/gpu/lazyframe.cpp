@@ -1,5 +1,6 @@
 #include "gpu/lazyframe.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/array.h"
@@ -113,6 +114,12 @@ void LazyFrame::Enable(bool on)
 }
 
 bool LazyFrame::Enabled() { return g_lazy.m_enabled; }
+
+bool LazyFrame::EveryFrameAsked()
+{
+    char const *v = getenv("QUB_DRAW_EVERY_FRAME");
+    return v && *v && strcmp(v, "0") != 0;
+}
 
 void LazyFrame::Begin()
 {

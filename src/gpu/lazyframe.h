@@ -14,9 +14,9 @@
 // frame, a frame after Damage and, as a safety net, a frame after a run of
 // kMaxSkipped skipped ones are always drawn.
 //
-// Off unless Enable is called (the native main loop does, unless the user
-// asks for every frame): a caller that does not opt in has every offer
-// played at once, every frame drawn.
+// Off unless Enable is called (the main loops do, unless the user asks for
+// every frame): a caller that does not opt in has every offer played at
+// once, every frame drawn.
 //
 // Threads: main thread only, in and around the draw pass.
 #pragma once
@@ -44,6 +44,9 @@ public:
 
     static void Enable(bool on);
     static bool Enabled();
+    // The user asks for every frame drawn and shown, as without the lazy
+    // frame: QUB_DRAW_EVERY_FRAME set to anything but empty or "0".
+    static bool EveryFrameAsked();
 
     // At the start of the draw pass, before any GL call of it.
     static void Begin();

@@ -678,6 +678,37 @@ TEST_F(TickerTest, AFrameIsShownAsSoonAsItIsDrawnThenWaitsItsTime)
 
 namespace
 {
+bool g_pipelinedunchanged = false;
+bool MarkUnchanged()
+{
+    g_mainevents.push_back("unchanged?");
+    return g_pipelinedunchanged;
+}
+} // namespace
+
+TEST_F(TickerTest, AnUnchangedPipelinedFrameIsNotShownButWaitsItsTime)
+{
+    // Frame 1 drawn, 2 unchanged, 3 drawn.
+    Ticker::Setup(60.0f);
+    new DrawMark();
+    g_mainevents.clear();
+    Ticker::SetPresentHook(MarkPresent);
+    Ticker::SetUnchangedHook(MarkUnchanged);
+    Platform::SleepFn before = Platform::SetSleepSource(MarkSleep);
+    for (int i = 0; i < 3; ++i)
+    {
+        g_pipelinedunchanged = i == 1;
+        Ticker::TickFrame();
+    }
+    Platform::SetSleepSource(before);
+    Ticker::StopGameThread();
+    EXPECT_EQ(g_mainevents, (std::vector<std::string>{"draw", "unchanged?", "present", "sleep",
+                                                      "draw", "unchanged?", "sleep",
+                                                      "draw", "unchanged?", "present", "sleep"}));
+}
+
+namespace
+{
 std::vector<int> g_stillsleeps;
 void SleepWithoutTime(int ms) { g_stillsleeps.push_back(ms); }
 } // namespace

@@ -16,7 +16,8 @@ import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { decodePng } from './png.mjs';
-import { frameFigures, frameLogSince, launch, loadPuppeteer, recordFrames, serve, sleep } from './harness.mjs';
+import { frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, recordFrames, serve, sleep }
+  from './harness.mjs';
 
 const [pageDir, nodeDir, framesDir] = process.argv.slice(2);
 if (!pageDir || !nodeDir || !framesDir) {
@@ -108,7 +109,7 @@ async function openPage(before, viewport) {
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url);
   const canvas = await page.waitForSelector('#canvas');
-  await page.waitForFunction(() => (window.Module?.framesDrawn ?? 0) > 30, { timeout: 60000 });
+  await page.waitForFunction(() => (window.Module?.framesCalled ?? 0) > 30, { timeout: 60000 });
   const clock = () => page.evaluate(() => window.Module.gameSeconds);
   // Waits, by the game's own clock: a loaded machine draws fewer frames,
   // each a longer step of game time.
@@ -133,24 +134,27 @@ async function openPage(before, viewport) {
     // it held.
     async hold(press, release, seconds) {
       const n = await page.evaluate(() => window.inputClock.length);
-      const f0 = await page.evaluate(() => window.Module.framesDrawn);
+      const f0 = await page.evaluate(() => window.Module.framesCalled);
       await press();
       await gameWait(seconds);
-      await page.waitForFunction((f) => window.Module.framesDrawn >= f + 3, { timeout: 120000 }, f0);
+      await page.waitForFunction((f) => window.Module.framesCalled >= f + 3, { timeout: 120000 }, f0);
       await release();
       await page.waitForFunction((i) => window.inputClock.length >= i + 2, { timeout: 120000 }, n);
       return page.evaluate((i) => window.inputClock[i + 1] - window.inputClock[i], n);
     },
     key: (name) => [() => page.keyboard.down(name), () => page.keyboard.up(name)],
-    // What the frames since the first say: the game drew one in every turn
+    // What the frames since the first say: the game ran one in every turn
     // the browser called it (give or take the turns at both ends), so no
     // run of callbacks went by without a frame, however slow the turns.
     async assertFramesKeptComing() {
       const f = frameFigures(await frameLogSince(page));
-      assert.ok(f.drawn > 30, `frames drawn (${f.drawn})`);
+      assert.ok(f.run > 30, `frames run (${f.run})`);
       assert.ok(f.longestSkip < 1000, `callbacks went by without a frame for ${f.longestSkip.toFixed(0)} ms`);
-      assert.ok(f.drawn >= f.callbacks - 2, `${f.drawn} frames drawn in ${f.callbacks} callbacks`);
+      assert.ok(f.run >= f.callbacks - 2, `${f.run} frames run in ${f.callbacks} callbacks`);
     },
+    // The frames from turn `from` of the frame log on.
+    since: async (from) => frameFigures(await frameLogSince(page, from)),
+    logLength: () => frameLogLength(page),
   };
 }
 
@@ -170,10 +174,19 @@ function assertFlew(from, to, direction, seconds, what) {
 
 test('the page plays: title, Space starts, arrows fly the ship at its speed', async () => {
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/brevandor\.html$/);
-  const { page, errors, log, requested, shoot, hold, key, gameWait, assertFramesKeptComing } = await openPage();
+  const { page, errors, log, requested, shoot, hold, key, gameWait, assertFramesKeptComing, since, logLength }
+    = await openPage();
   const isolated = await page.evaluate(() => self.crossOriginIsolated);
   assert.equal(isolated, true, 'the server sends the isolation headers');
 
+  // The title is a still picture: a frame in every callback, but only one
+  // in 30 drawn; the canvas shows it all the while.
+  const stillFrom = await logLength();
+  await gameWait(1.5);
+  const still = await since(stillFrom);
+  assert.ok(still.run >= still.callbacks - 2, `at the title ${still.run} frames run in ${still.callbacks} callbacks`);
+  assert.ok(still.drawn >= Math.floor(still.run / 31) && still.drawn <= still.run / 30 + 2,
+    `at the title ${still.drawn} of ${still.run} frames drawn`);
   const title = await shoot('1-title');
   assert.equal(title.width, 640);
   assert.equal(title.height, 480);
@@ -183,6 +196,9 @@ test('the page plays: title, Space starts, arrows fly the ship at its speed', as
 
   await hold(...key('Space'), 0.1);
   await gameWait(0.6);
+  // In play the starfield moves: every frame drawn.
+  const moving = await since(await logLength() - 20);
+  assert.ok(moving.drawn >= moving.run - 1, `in play ${moving.drawn} of ${moving.run} frames drawn`);
   const play = await shoot('2-play');
   assert.equal(countIf(play, textLine(30, 9), white), 0, 'title lines cleared');
   assert.ok(countIf(play, field, star) > 200, 'the starfield scrolls behind the play');

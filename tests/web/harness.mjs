@@ -52,12 +52,15 @@ export async function launch(puppeteer, { cores, args = [] } = {}) {
 
 // Runs in the page ahead of its scripts: an animation-frame callback of
 // its own, called in the same turns as the game's, logs each turn's time
-// and the frames the game had drawn by then, in window.frameLog.
+// and the frames the game had run and drawn by then, in window.frameLog.
+// The game runs a frame in every callback but draws only those that
+// differ from the picture on screen (a still title draws one in 30).
 export function recordFrames() {
-  const log = { t: [], drawn: [] };
+  const log = { t: [], run: [], drawn: [] };
   window.frameLog = log;
   const sample = () => {
     log.t.push(performance.now());
+    log.run.push(window.Module?.framesCalled ?? 0);
     log.drawn.push(window.Module?.framesDrawn ?? 0);
     requestAnimationFrame(sample);
   };
@@ -65,31 +68,34 @@ export function recordFrames() {
 }
 
 // What a stretch of the frame log says: the browser's callbacks and the
-// game's drawn frames a second, the intervals between turns that showed a
-// new frame, and the longest time callbacks went by without one (from the
-// first such turn to the next that had a new frame).
-export function frameFigures({ t, drawn }) {
+// game's frames run and drawn a second, the intervals between turns that
+// ran a new frame, and the longest time callbacks went by without one
+// (from the first such turn to the next that had a new frame).
+export function frameFigures({ t, run, drawn }) {
   const seconds = (t[t.length - 1] - t[0]) / 1000;
-  const frames = drawn[drawn.length - 1] - drawn[0];
-  const newAt = t.filter((_, i) => i > 0 && drawn[i] > drawn[i - 1]);
+  const frames = run[run.length - 1] - run[0];
+  const newAt = t.filter((_, i) => i > 0 && run[i] > run[i - 1]);
   const intervals = newAt.slice(1).map((x, i) => x - newAt[i]).sort((a, b) => a - b);
   const pct = (p) => (intervals.length ? intervals[Math.min(intervals.length - 1, Math.floor(p * intervals.length))] : NaN);
   let longestSkip = 0, skipFrom = -1;
   for (let i = 1; i < t.length; ++i) {
-    const drew = drawn[i] > drawn[i - 1];
-    if (!drew && skipFrom < 0) skipFrom = t[i];
-    if (drew && skipFrom >= 0) {
+    const ran = run[i] > run[i - 1];
+    if (!ran && skipFrom < 0) skipFrom = t[i];
+    if (ran && skipFrom >= 0) {
       longestSkip = Math.max(longestSkip, t[i] - skipFrom);
       skipFrom = -1;
     }
   }
   if (skipFrom >= 0) longestSkip = Math.max(longestSkip, t[t.length - 1] - skipFrom);
+  const drew = drawn[drawn.length - 1] - drawn[0];
   return {
     seconds,
     callbacks: t.length - 1,
-    drawn: frames,
+    run: frames,
+    drawn: drew,
     callbackRate: (t.length - 1) / seconds,
-    drawnRate: frames / seconds,
+    runRate: frames / seconds,
+    drawnRate: drew / seconds,
     p50: pct(0.5), p90: pct(0.9), p99: pct(0.99), max: intervals[intervals.length - 1] ?? NaN,
     longestSkip,
   };
@@ -100,8 +106,8 @@ export function frameFigures({ t, drawn }) {
 export async function frameLogSince(page, from) {
   return page.evaluate((n) => {
     const log = window.frameLog;
-    const i = n ?? Math.max(0, log.drawn.findIndex((d) => d > 0));
-    return { t: log.t.slice(i), drawn: log.drawn.slice(i) };
+    const i = n ?? Math.max(0, log.run.findIndex((d) => d > 0));
+    return { t: log.t.slice(i), run: log.run.slice(i), drawn: log.drawn.slice(i) };
   }, from);
 }
 
