@@ -182,7 +182,12 @@ Scene::Scene(int width, int height, SceneMode mode)
 
 Scene::~Scene()
 {
-    Reset();
+    // Nothing held may point here any more, nor play while the buffers go.
+    LazyFrame::Reset();
+    for (VertexBuffer *b : m_oldbufs)
+        delete b;
+    for (VertexBuffer *b : m_bufs)
+        delete b;
     for (Stream &st : m_streams)
     {
         delete st.m_pos;
@@ -193,8 +198,6 @@ Scene::~Scene()
         delete h;
     for (Held *h : m_heldlines)
         delete h;
-    // Nothing held may point here any more.
-    LazyFrame::Reset();
     for (int i = m_cameras.Count(); i-- > 0;)
         Ticker::Unref(m_cameras[i]);
     delete m_tile_vdecl;
@@ -246,11 +249,24 @@ void Scene::ReleaseDefaultCamera()
 
 void Scene::Reset()
 {
-    for (VertexBuffer *b : m_bufs)
-        delete b;
+    // A held frame makes no buffers; the ones of the frame on screen wait
+    // for the next frame drawn.
+    m_oldbufs += m_bufs;
     m_bufs.Clear();
-    m_streamnext = 0;
+    m_tilenext = 0;
     m_linenext = 0;
+    // Freeing leaves no trace in the picture: the same key every frame.
+    static char const kFree[] = "free";
+    LazyFrame::Bytes const key[] = {{kFree, (int)sizeof kFree}};
+    LazyFrame::Offer(key, 1, PlayRelease, this, 0);
+}
+
+void Scene::PlayRelease(void *scene, int)
+{
+    Scene *self = static_cast<Scene *>(scene);
+    for (VertexBuffer *b : self->m_oldbufs)
+        delete b;
+    self->m_oldbufs.Clear();
 }
 
 void Scene::Render()
@@ -330,20 +346,61 @@ void Scene::RenderTiles()
 {
     if (!m_tiles.Count())
         return;
+    int index = m_tilenext++;
+    Held &held = HeldAt(m_heldtiles, index);
     if (m_mode == SceneMode::Flat)
-        OfferFlatTiles();
+        OfferFlatTiles(held, index);
     else
-        LazyFrame::Play(PlayDepthTiles, this, 0);
+        OfferDepthTiles(held, index);
     m_tiles.Clear();
 }
 
-void Scene::PlayDepthTiles(void *scene, int) { static_cast<Scene *>(scene)->DrawTiles(-1); }
+void Scene::KeepRuns(Held &held)
+{
+    int n = m_tiles.Count();
+    held.m_projection = GetCamera()->GetProjection();
+    held.m_view = GetCamera()->GetView();
+    held.m_count = n;
+    held.m_runs.Clear();
+    for (int first = 0; first < n;)
+    {
+        TileSet *tileset = m_tiles[first].m_tileset;
+        int end = RunEnd(m_tiles, first);
+        ivec2 size = tileset->GetTextureSize();
+        unsigned name = tileset->IsReady() ? (unsigned)tileset->GetTexture()->GetName() : 0u;
+        held.m_runs.Push(Run{tileset, name, size.x, size.y, first, end - first});
+        first = end;
+    }
 
-void Scene::PlayFlatTiles(void *scene, int index) { static_cast<Scene *>(scene)->DrawTiles(index); }
+    // What the draw sends, but for the tile sets' addresses (their textures
+    // stand for them).
+    held.m_runkey.Clear();
+    for (Run const &run : held.m_runs)
+        held.m_runkey << (int)run.m_texture << run.m_width << run.m_height << run.m_first << run.m_count;
+}
+
+void Scene::OfferDepthTiles(Held &held, int index)
+{
+    KeepRuns(held);
+    // The records stand for the vertices the draw makes of them (with the
+    // tile sets' addresses too: a key stricter than it need be), so a frame
+    // drawn anyway copies nothing and blits once.
+    held.m_tiles.Swap(m_tiles);
+    LazyFrame::Bytes const key[] = {
+        {&held.m_count, (int)sizeof held.m_count},
+        {&held.m_projection, (int)sizeof held.m_projection},
+        {&held.m_view, (int)sizeof held.m_view},
+        {held.m_runkey.Data(), held.m_runkey.Count() * (int)sizeof(int)},
+        {held.m_tiles.Data(), held.m_count * (int)sizeof(TileRecord)},
+    };
+    LazyFrame::Offer(key, (int)(sizeof key / sizeof *key), PlayTiles, this, index);
+}
+
+void Scene::PlayTiles(void *scene, int index) { static_cast<Scene *>(scene)->DrawTiles(index); }
 
 void Scene::DrawTiles(int index)
 {
-    Held const *flat = index >= 0 ? m_heldtiles[index] : nullptr;
+    Held const &held = *m_heldtiles[index];
     BatchState state(m_mode);
     if (Gl::GetFeatures().m_texture2denable)
         QUB_GL(Enable, GL_TEXTURE_2D);
@@ -360,35 +417,29 @@ void Scene::DrawTiles(int index)
         m_tile_texsize = m_tile_shader->GetUniformLocation("in_TexSize");
     }
 
-    if (flat)
-        BindThrough(m_tile_shader, flat->m_projection, flat->m_view, m_tile_projection, m_tile_view);
-    else
-        BindThrough(m_tile_shader, GetCamera()->GetProjection(), GetCamera()->GetView(), m_tile_projection,
-                    m_tile_view);
+    BindThrough(m_tile_shader, held.m_projection, held.m_view, m_tile_projection, m_tile_view);
     m_tile_shader->SetUniform(m_tile_model, mat4::identity);
     m_tile_shader->SetUniform(m_tile_texture, 0);
 
-    if (flat)
-        DrawFlatTileRuns(*flat, m_streams[index]);
+    if (m_mode == SceneMode::Flat)
+        DrawFlatTileRuns(held, m_streams[index]);
     else
-        DrawTileRuns();
+        DrawTileRuns(held);
 
     m_tile_shader->Unbind();
     if (Gl::GetFeatures().m_texture2denable)
         QUB_GL(Disable, GL_TEXTURE_2D);
 }
 
-void Scene::DrawTileRuns()
+void Scene::DrawTileRuns(Held const &held)
 {
-    int n = m_tiles.Count();
     // Batches are maximal runs of one tile set, in list order: the same set
     // in two separate runs makes two batches, so what was added later is
     // drawn later.
-    for (int first = 0; first < n;)
+    for (Run const &run : held.m_runs)
     {
-        TileSet *tileset = m_tiles[first].m_tileset;
-        int end = RunEnd(m_tiles, first);
-        int count = end - first;
+        TileSet *tileset = run.m_tileset;
+        int count = run.m_count;
 
         VertexBuffer *pos = new VertexBuffer(count * kTilePosFloats * (int)sizeof(float));
         VertexBuffer *tex = new VertexBuffer(count * kTileTexFloats * (int)sizeof(float));
@@ -399,26 +450,23 @@ void Scene::DrawTileRuns()
         float *t = Floats(tex);
         for (int k = 0; k < count; ++k)
         {
-            TileRecord const &r = m_tiles[first + k];
+            TileRecord const &r = held.m_tiles[run.m_first + k];
             tileset->BlitTile(r.m_id, r.m_pos, r.m_scale, v + kTilePosFloats * k, t + kTileTexFloats * k);
         }
         pos->Unlock();
         tex->Unlock();
 
         tileset->Bind();
-        ivec2 size = tileset->GetTextureSize();
-        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)size.x, (float)size.y));
+        m_tile_shader->SetUniform(m_tile_texsize, vec2((float)run.m_width, (float)run.m_height));
 
         m_tile_vdecl->SetStream(pos, m_tile_pos);
         m_tile_vdecl->SetStream(tex, m_tile_tex);
         m_tile_vdecl->Draw(PrimitiveType::Triangles, 2 * count);
         m_tile_vdecl->Unbind();
-
-        first = end;
     }
 }
 
-void Scene::OfferFlatTiles()
+void Scene::OfferFlatTiles(Held &held, int index)
 {
     // Layers by z within the group, far first; equal z keeps the order of
     // the calls, as the depth test's less-or-equal does.
@@ -429,11 +477,9 @@ void Scene::OfferFlatTiles()
         std::stable_sort(m_tiles.begin(), m_tiles.end(), farther);
 
     int n = m_tiles.Count();
-    int index = m_streamnext;
-    if (m_streamnext == m_streams.Count())
+    if (index == m_streams.Count())
         m_streams.Push(Stream{nullptr, nullptr});
-    Stream &st = m_streams[m_streamnext++];
-    Held &held = HeldAt(m_heldtiles, index);
+    Stream &st = m_streams[index];
     int posbytes = n * kQuadPosFloats * (int)sizeof(float);
     int texbytes = n * kQuadTexFloats * (int)sizeof(float);
     if (!st.m_pos || st.m_pos->GetSize() < posbytes)
@@ -454,25 +500,7 @@ void Scene::OfferFlatTiles()
         r.m_tileset->BlitQuad(r.m_id, r.m_pos, r.m_scale, v + kQuadPosFloats * k, t + kQuadTexFloats * k);
     }
 
-    held.m_projection = GetCamera()->GetProjection();
-    held.m_view = GetCamera()->GetView();
-    held.m_count = n;
-    held.m_runs.Clear();
-    for (int first = 0; first < n;)
-    {
-        TileSet *tileset = m_tiles[first].m_tileset;
-        int end = RunEnd(m_tiles, first);
-        ivec2 size = tileset->GetTextureSize();
-        unsigned name = tileset->IsReady() ? (unsigned)tileset->GetTexture()->GetName() : 0u;
-        held.m_runs.Push(Run{tileset, name, size.x, size.y, first, end - first});
-        first = end;
-    }
-
-    // What the draw sends, but for the tile sets' addresses (their textures
-    // stand for them).
-    held.m_runkey.Clear();
-    for (Run const &run : held.m_runs)
-        held.m_runkey << (int)run.m_texture << run.m_width << run.m_height << run.m_first << run.m_count;
+    KeepRuns(held);
     LazyFrame::Bytes const key[] = {
         {&held.m_count, (int)sizeof held.m_count},
         {&held.m_projection, (int)sizeof held.m_projection},
@@ -481,7 +509,7 @@ void Scene::OfferFlatTiles()
         {v, posbytes},
         {t, texbytes},
     };
-    LazyFrame::Offer(key, (int)(sizeof key / sizeof *key), PlayFlatTiles, this, index);
+    LazyFrame::Offer(key, (int)(sizeof key / sizeof *key), PlayTiles, this, index);
 }
 
 void Scene::DrawFlatTileRuns(Held const &flat, Stream const &st)

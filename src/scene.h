@@ -107,14 +107,15 @@ public:
 
     SceneMode GetMode() const { return m_mode; }
 
-    // Frees the previous frame's tile buffers (the flat path keeps its
-    // own for the next frame). Before the first draw group.
+    // Frees the tile buffers of the last frame drawn (the flat path keeps
+    // its own for the next frame). Before the first draw group; offered to
+    // the lazy frame, so that a frame held to its end frees nothing.
     void Reset();
     // Draws and empties the tile list, then the line list. After each draw
-    // group. With nothing queued, no GL call. The flat path's tiles and
-    // both paths' lines are offered to the lazy frame (gpu/lazyframe.h),
-    // keyed by the bytes they send: a render that repeats the frame on
-    // screen may be held back, to be drawn later in the pass or not at all.
+    // group. With nothing queued, no GL call. Tiles and lines are offered
+    // to the lazy frame (gpu/lazyframe.h), keyed by what they send: a
+    // render that repeats the frame on screen may be held back, to be drawn
+    // later in the pass or not at all.
     void Render();
 
     // What was queued since the last render, in order.
@@ -136,7 +137,7 @@ private:
         VertexBuffer *m_tex;
     };
 
-    // One run of one tile set in a flat render, and what its draw sends.
+    // One run of one tile set in a render, and what its draw sends.
     struct Run
     {
         TileSet *m_tileset;
@@ -150,32 +151,35 @@ private:
     {
         mat4 m_projection;
         mat4 m_view;
-        int m_count = 0;     // tiles (flat) or lines
-        Array<Run> m_runs;   // flat tiles
+        int m_count = 0;     // tiles or lines
+        Array<Run> m_runs;   // tiles
         Array<int> m_runkey; // their key: texture, size, first, count
+        Array<TileRecord> m_tiles; // the depth path's
         Array<LineRecord> m_lines;
     };
 
     void RenderTiles();
-    // index: the flat render's (its stream and held record); -1 for the
-    // depth path, which draws the tile list at once.
+    // The camera, count and runs of m_tiles into held, and their key.
+    void KeepRuns(Held &held);
+    void OfferFlatTiles(Held &held, int index);
+    void OfferDepthTiles(Held &held, int index);
+    // index: the render's held record (and the flat path's stream).
     void DrawTiles(int index);
-    void DrawTileRuns();
+    void DrawTileRuns(Held const &held);
     void DrawFlatTileRuns(Held const &flat, Stream const &st);
-    void OfferFlatTiles();
     void RenderLines();
     void DrawLines(Held const &held);
     Held &HeldAt(Array<Held *> &list, int index);
-    static void PlayFlatTiles(void *scene, int index);
-    static void PlayDepthTiles(void *scene, int index);
+    static void PlayTiles(void *scene, int index);
     static void PlayLines(void *scene, int index);
+    static void PlayRelease(void *scene, int index);
 
     SceneMode m_mode;
     Array<Stream> m_streams;
-    int m_streamnext = 0;
-    // Per stream, and per line render of the frame.
+    // Per tile render and per line render of the frame.
     Array<Held *> m_heldtiles;
     Array<Held *> m_heldlines;
+    int m_tilenext = 0;
     int m_linenext = 0;
     QuadIndices *m_quads = nullptr;
 
@@ -185,7 +189,10 @@ private:
     Array<TileRecord> m_tiles;
     Shader *m_tile_shader = nullptr;
     VertexDeclaration *m_tile_vdecl;
+    // The depth path's: made by this frame's renders, and by the last
+    // frame drawn (freed when the next one is).
     Array<VertexBuffer *> m_bufs;
+    Array<VertexBuffer *> m_oldbufs;
     Camera *m_default_camera;
     Array<Camera *> m_cameras;
 
@@ -196,6 +203,9 @@ private:
 };
 
 static_assert(sizeof(Scene::LineRecord) == 40, "a line record is 40 bytes");
+// Keys hold tile records as bytes: no padding.
+static_assert(sizeof(Scene::TileRecord) == sizeof(TileSet *) + sizeof(int) + sizeof(vec3) + sizeof(vec2),
+              "a tile record has no padding");
 
 // Made by Video::Setup.
 extern Scene *g_scene;

@@ -21,7 +21,7 @@ set(QUB_ROOM_runtime DebugOutput Dict File LatchedFrame Log LuaHost LuaSandbox M
 set(QUB_ROOM_gpu FrameCapture GlFrame GlRecorder GlThread Renderer Shader ShaderAttrib
     ShaderText VertexBuffer VertexDeclaration VertexType WebGlFeatures)
 set(QUB_ROOM_image GdiPlusCodec Image ImageFuzz ImageLoaders PngCodec PngWriter SdlCodec)
-set(QUB_ROOM_render2d Camera FlatSceneBatch LazyFrame Scene SceneBatch SceneDraw SceneShaders Text
+set(QUB_ROOM_render2d Camera DepthLazyFrame FlatSceneBatch LazyFrame Scene SceneBatch SceneDraw SceneShaders Text
     TextAlignment TextDraw TextureFormatTable TileSet TileSetSizes TileSetUpload WebTexture)
 set(QUB_ROOM_input Controller EvdevMapping EvdevPads EvdevRealCalls FakeEvdev InputDevice
     Keyboard Mouse PadBackend SdlInput SdlJoystick WebKeyboard XInputPads)

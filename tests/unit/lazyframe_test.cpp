@@ -1,13 +1,15 @@
-// The lazy frame on the GL recorder, through the flat scene and the draw
-// pass as the program has them: a frame that repeats the one on screen
-// makes no GL call; any change draws it; GL work of a draw tick, and a read
-// of the frame, meet the held clear and renders first, in order; damage and
-// the safety net draw; off (the default) every frame is drawn. The pixels
-// of a read in a held frame are checked on a real driver in
-// tests/gl/lazyframe_test.cpp.
+// The lazy frame on the GL recorder, through the scene and the draw pass as
+// the program has them (the flat path, and the depth path in
+// DepthLazyFrameTest): a frame that repeats the one on screen makes no GL
+// call; any change draws it; GL work of a draw tick, and a read of the
+// frame, meet the held clear and renders first, in order, with the calls
+// of a frame never held; damage and the safety net draw; off (the default)
+// every frame is drawn. The pixels of a read in a held frame are checked on
+// a real driver in tests/gl/lazyframe_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,23 @@ private:
 class LazyFrameTest : public test::SceneRecordedTest
 {
 protected:
-    LazyFrameTest() : m_data("lazy-unit") {}
+    explicit LazyFrameTest(SceneMode mode = SceneMode::Flat) : m_data("lazy-unit"), m_mode(mode) {}
 
     void SetUp() override
     {
         test::SceneRecordedTest::SetUp();
         g_scene->PopCamera(m_camera);
-        Video::Setup(test::RecordedGl::Size(), SceneMode::Flat);
+        Video::Setup(test::RecordedGl::Size(), m_mode);
         m_camera = test::PushGameCamera();
         g_renderer->SetClearColor(vec4(0, 0, 0, 1));
         m_data.Write("lazy-unit-red.png", test::Picture(16, 16, {{0, 0, 16, 16, 255, 0, 0, 255}}));
         m_data.Write("lazy-unit-blue.png", test::Picture(16, 16, {{0, 0, 16, 16, 0, 0, 255, 255}}));
         m_red = new TileSet("lazy-unit-red.png", ivec2(16, 16), ivec2(0, 0));
         m_blue = new TileSet("lazy-unit-blue.png", ivec2(16, 16), ivec2(0, 0));
+        // Whatever the tiles use: a tile set that dies frees its texture, a
+        // frame drawn for that.
+        Ticker::Ref(m_red);
+        Ticker::Ref(m_blue);
         m_sprites = new test::Sprites(Entity::DRAWGROUP_DEFAULT);
         m_sprites->Add(m_red, 0, vec3(-40, 0, 0));
         m_sprites->Add(m_blue, 0, vec3(20, 0, 0));
@@ -64,6 +70,8 @@ protected:
     void TearDown() override
     {
         LazyFrame::Enable(false);
+        Ticker::Unref(m_red);
+        Ticker::Unref(m_blue);
         test::SceneRecordedTest::TearDown();
     }
 
@@ -105,6 +113,55 @@ protected:
         return -1;
     }
 
+    // The clear starts the frame: only the depth path's freeing of the last
+    // drawn frame's buffers comes before it.
+    static ::testing::AssertionResult ClearedFirst(std::vector<Gl::Function> const &f)
+    {
+        int clear = Index(f, Gl::Clear);
+        if (clear < 0)
+            return ::testing::AssertionFailure() << "no clear";
+        for (int i = 0; i < clear; ++i)
+            if (f[i] != Gl::DeleteBuffers)
+                return ::testing::AssertionFailure() << "call " << i << " before the clear: " << Gl::Name(f[i]);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The calls since the last ClearCalls, one a line, without what differs
+    // between two frames that draw alike: buffer names, addresses.
+    static std::vector<std::string> Sequence()
+    {
+        std::vector<std::string> out;
+        for (Gl::RecordedCall const &c : Gl::Recorder::Calls())
+        {
+            std::ostringstream line;
+            line << Gl::Name(c.m_function);
+            switch (c.m_function)
+            {
+            case Gl::GenBuffers:
+            case Gl::DeleteBuffers:
+            case Gl::BindBuffer:
+            case Gl::VertexAttribPointer:
+            case Gl::UniformMatrix4fv:
+            case Gl::Uniform2fv:
+                break;
+            case Gl::BufferData:
+                line << " " << c.Int(1);
+                break;
+            default:
+                for (int i = 0; i < c.m_argc; ++i)
+                    line << " " << c.m_args[i];
+            }
+            out.push_back(line.str());
+        }
+        return out;
+    }
+
+    // The tests of both paths.
+    void RepeatsMakeNoGlCall();
+    void AnythingThatChangesDraws();
+    void GlWorkMeetsTheHeldWorkFirst();
+    void HeldWorkPlaysAsWithoutTheLazyFrame();
+
 public:
     // Open to the table of changes below.
     test::ProjectData m_data;
@@ -113,9 +170,18 @@ public:
     test::Sprites *m_sprites = nullptr;
     test::Sprites *m_hud = nullptr;
     Camera *Cam() const { return m_camera; }
+
+private:
+    SceneMode m_mode;
 };
 
-TEST_F(LazyFrameTest, AFrameThatRepeatsTheScreenMakesNoGlCall)
+class DepthLazyFrameTest : public LazyFrameTest
+{
+protected:
+    DepthLazyFrameTest() : LazyFrameTest(SceneMode::Depth) {}
+};
+
+void LazyFrameTest::RepeatsMakeNoGlCall()
 {
     Settle();
     for (int i = 0; i < 5; ++i)
@@ -127,7 +193,10 @@ TEST_F(LazyFrameTest, AFrameThatRepeatsTheScreenMakesNoGlCall)
     EXPECT_EQ(LazyFrame::Skipped(), 6);
 }
 
-TEST_F(LazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame)
+TEST_F(LazyFrameTest, AFrameThatRepeatsTheScreenMakesNoGlCall) { RepeatsMakeNoGlCall(); }
+TEST_F(DepthLazyFrameTest, AFrameThatRepeatsTheScreenMakesNoGlCall) { RepeatsMakeNoGlCall(); }
+
+void LazyFrameTest::AnythingThatChangesDraws()
 {
     struct Case
     {
@@ -136,12 +205,24 @@ TEST_F(LazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame)
     };
     std::vector<Case> const cases = {
         {"a tile moved", [](LazyFrameTest &t) { t.m_sprites->m_tiles[0].m_pos.x += 1; }},
+        {"a tile scaled", [](LazyFrameTest &t) { t.m_sprites->m_tiles[1].m_scale.y = 2; }},
+        {"another tile of the same tile set",
+         [](LazyFrameTest &t) { t.m_sprites->m_tiles[0].m_id = t.m_red->AddTile(ibox2(0, 0, 8, 8)); }},
         {"a tile of another tile set, the same size",
          [](LazyFrameTest &t) {
              Ticker::Ref(t.m_blue);
              Ticker::Unref(t.m_hud->m_tiles[0].m_tileset);
              t.m_hud->m_tiles[0].m_tileset = t.m_blue;
          }},
+        {"a tile of a new tile set of the same picture (its own texture)",
+         [](LazyFrameTest &t) {
+             Scene::TileRecord &tile = t.m_sprites->m_tiles[1];
+             Ticker::Unref(tile.m_tileset);
+             tile.m_tileset = new TileSet("lazy-unit-blue.png", ivec2(16, 16), ivec2(0, 0));
+             Ticker::Ref(tile.m_tileset);
+         }},
+        {"the same tiles in another order",
+         [](LazyFrameTest &t) { std::swap(t.m_sprites->m_tiles[0], t.m_sprites->m_tiles[1]); }},
         {"a tile more", [](LazyFrameTest &t) { t.m_hud->Add(t.m_blue, 0, vec3(0, -100, 0)); }},
         {"a tile fewer", [](LazyFrameTest &t) { t.m_hud->Clear(); }},
         {"the camera's projection",
@@ -159,7 +240,7 @@ TEST_F(LazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame)
         c.change(*this);
         EXPECT_TRUE(Drawn());
         std::vector<Gl::Function> f = test::RecordedFunctions();
-        EXPECT_EQ(Index(f, Gl::Clear), 0);
+        EXPECT_TRUE(ClearedFirst(f));
         EXPECT_GE(Draw(f), 0);
         // The changed frame is now on screen: once it repeats, it is held.
         Drawn();
@@ -167,7 +248,10 @@ TEST_F(LazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame)
     }
 }
 
-TEST_F(LazyFrameTest, GlWorkOfADrawTickMeetsTheHeldClearAndRendersFirst)
+TEST_F(LazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame) { AnythingThatChangesDraws(); }
+TEST_F(DepthLazyFrameTest, AnythingThatChangesWhatTheGlGetsDrawsTheFrame) { AnythingThatChangesDraws(); }
+
+void LazyFrameTest::GlWorkMeetsTheHeldWorkFirst()
 {
     Settle();
     // Between the sprites' group and the HUD: a draw tick of its own GL
@@ -182,12 +266,45 @@ TEST_F(LazyFrameTest, GlWorkOfADrawTickMeetsTheHeldClearAndRendersFirst)
         std::vector<Gl::Function> f = test::RecordedFunctions();
         // The sprites are two runs, the HUD one.
         int clear = Index(f, Gl::Clear), sprites = Draw(f, 1), effect = Index(f, Gl::Viewport), hud = Draw(f, 2);
-        EXPECT_EQ(clear, 0);
+        EXPECT_TRUE(ClearedFirst(f));
         EXPECT_LT(clear, sprites);
         EXPECT_LT(sprites, effect);
         EXPECT_LT(effect, hud);
         EXPECT_EQ(Draw(f, 3), -1) << "every render drawn once";
     }
+}
+
+TEST_F(LazyFrameTest, GlWorkOfADrawTickMeetsTheHeldClearAndRendersFirst) { GlWorkMeetsTheHeldWorkFirst(); }
+TEST_F(DepthLazyFrameTest, GlWorkOfADrawTickMeetsTheHeldClearAndRendersFirst) { GlWorkMeetsTheHeldWorkFirst(); }
+
+void LazyFrameTest::HeldWorkPlaysAsWithoutTheLazyFrame()
+{
+    bool call = false;
+    // After every render: all of the frame is held when it comes.
+    new DrawTickDoes(Entity::DRAWGROUP_END - 1, [&] {
+        if (call)
+            QUB_GL(Viewport, 0, 0, 640, 480);
+    });
+    Settle();
+    EXPECT_FALSE(Drawn());
+    call = true;
+    EXPECT_TRUE(Drawn());
+    std::vector<std::string> held = Sequence();
+    LazyFrame::Enable(false);
+    EXPECT_TRUE(Drawn());
+    std::vector<std::string> plain = Sequence();
+    EXPECT_EQ(held, plain);
+    std::vector<Gl::Function> f = test::RecordedFunctions();
+    EXPECT_LT(Draw(f, 2), Index(f, Gl::Viewport));
+}
+
+TEST_F(LazyFrameTest, HeldWorkPlayedBeforeAGlCallMakesTheCallsOfAFrameNeverHeld)
+{
+    HeldWorkPlaysAsWithoutTheLazyFrame();
+}
+TEST_F(DepthLazyFrameTest, HeldWorkPlayedBeforeAGlCallMakesTheCallsOfAFrameNeverHeld)
+{
+    HeldWorkPlaysAsWithoutTheLazyFrame();
 }
 
 TEST_F(LazyFrameTest, AReadOfAHeldFrameGetsItDrawnFirst)
