@@ -1,7 +1,8 @@
 // A frame that draws only what changed: the draw pass's clear and the
-// scene's renders offer their work here with a key, the bytes of all they
-// would send to the GL (vertex data, texture names and sizes, matrices,
-// colours). While every offer of a frame repeats, in count and order, the
+// scene's renders (on either of its paths) offer their work here with a
+// key, the bytes of all they would send to the GL or of what makes it
+// (vertex data or the tile records it is made of, texture names and sizes,
+// matrices, colours). While every offer of a frame repeats, in count and order, the
 // frame on screen, the work is held back instead of drawn; a frame held to
 // its end is that frame and needs neither drawing nor showing.
 //

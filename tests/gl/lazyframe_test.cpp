@@ -1,7 +1,8 @@
-// The lazy frame on a real driver: a frame read while it is held is drawn
-// first, so the read gets the frame's pixels, not what the back buffer held
-// (after a swap, anything). Which calls are held and when is on the
-// recorder, in tests/unit/lazyframe_test.cpp.
+// The lazy frame on a real driver, on the flat path and (DepthLazyFrameTest)
+// the depth path: a frame read while it is held is drawn first, so the read
+// gets the frame's pixels, not what the back buffer held (after a swap,
+// anything). Which calls are held and when is on the recorder, in
+// tests/unit/lazyframe_test.cpp.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -40,13 +41,13 @@ public:
 class LazyFrameTest : public test::SceneGlTest
 {
 protected:
-    LazyFrameTest() : m_data("lazy-gl") {}
+    explicit LazyFrameTest(SceneMode mode = SceneMode::Flat) : m_data("lazy-gl"), m_mode(mode) {}
 
     void SetUp() override
     {
         test::SceneGlTest::SetUp();
         g_scene->PopCamera(m_camera);
-        Video::Setup(test::GlContext::Size(), SceneMode::Flat);
+        Video::Setup(test::GlContext::Size(), m_mode);
         g_renderer->SetClearColor(vec4(0, 0, 0, 1));
         m_camera = test::PushGameCamera();
         LazyFrame::Enable(true);
@@ -66,10 +67,19 @@ protected:
         return !LazyFrame::End();
     }
 
+    void ReadOfAHeldFrameGetsItsPixels();
+
     test::ProjectData m_data;
+    SceneMode m_mode;
 };
 
-TEST_F(LazyFrameTest, AReadOfAHeldFrameGetsTheFramesPixels)
+class DepthLazyFrameTest : public LazyFrameTest
+{
+protected:
+    DepthLazyFrameTest() : LazyFrameTest(SceneMode::Depth) {}
+};
+
+void LazyFrameTest::ReadOfAHeldFrameGetsItsPixels()
 {
     m_data.Write("lazy-gl-red.png", test::Picture(16, 16, {{0, 0, 16, 16, 255, 0, 0, 255}}));
     m_data.Write("lazy-gl-blue.png", test::Picture(16, 16, {{0, 0, 16, 16, 0, 0, 255, 255}}));
@@ -83,10 +93,13 @@ TEST_F(LazyFrameTest, AReadOfAHeldFrameGetsTheFramesPixels)
         held = !Drawn();
     ASSERT_TRUE(held);
 
-    // What a swap may leave in the back buffer, behind the door's back.
+    // What a swap may leave in the back buffer, behind the door's back (a
+    // depth buffer too near to draw through).
     glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
+    glClearDepth(1);
 
     g_wantread = true;
     EXPECT_TRUE(Drawn()) << "the read drew the frame";
@@ -97,5 +110,8 @@ TEST_F(LazyFrameTest, AReadOfAHeldFrameGetsTheFramesPixels)
     EXPECT_TRUE(Near(At(*g_read, PixelOf(100, 80)), kBlack)) << At(*g_read, PixelOf(100, 80));
     EXPECT_TRUE(Near(At(*g_read, PixelOf(-100, -80)), kBlack)) << At(*g_read, PixelOf(-100, -80));
 }
+
+TEST_F(LazyFrameTest, AReadOfAHeldFrameGetsTheFramesPixels) { ReadOfAHeldFrameGetsItsPixels(); }
+TEST_F(DepthLazyFrameTest, AReadOfAHeldFrameGetsTheFramesPixels) { ReadOfAHeldFrameGetsItsPixels(); }
 
 } // namespace
