@@ -151,9 +151,9 @@ private:
     {
         mat4 m_projection;
         mat4 m_view;
-        int m_count = 0;     // tiles or lines
-        Array<Run> m_runs;   // tiles
-        Array<int> m_runkey; // their key: texture, size, first, count
+        int m_count = 0;           // tiles or lines
+        Array<Run> m_runs;         // tiles
+        Array<int> m_runkey;       // their key: texture, size, first, count
         Array<TileRecord> m_tiles; // the depth path's
         Array<LineRecord> m_lines;
     };

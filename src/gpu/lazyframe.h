@@ -2,9 +2,10 @@
 // scene's renders (on either of its paths) offer their work here with a
 // key, the bytes of all they would send to the GL or of what makes it
 // (vertex data or the tile records it is made of, texture names and sizes,
-// matrices, colours). While every offer of a frame repeats, in count and order, the
-// frame on screen, the work is held back instead of drawn; a frame held to
-// its end is that frame and needs neither drawing nor showing.
+// matrices, colours). While every offer of a frame repeats, in count and
+// order, the frame on screen, the work is held back instead of drawn; a
+// frame held to its end is that frame and needs neither drawing nor
+// showing.
 //
 // Held work is played, in order, before anything else reaches the GL
 // (the door's pending hook, gpu/gl.h): an offer that differs, a raw GL call

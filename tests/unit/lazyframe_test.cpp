@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,15 +280,16 @@ TEST_F(DepthLazyFrameTest, GlWorkOfADrawTickMeetsTheHeldClearAndRendersFirst) { 
 
 void LazyFrameTest::HeldWorkPlaysAsWithoutTheLazyFrame()
 {
-    bool call = false;
-    // After every render: all of the frame is held when it comes.
-    new DrawTickDoes(Entity::DRAWGROUP_END - 1, [&] {
-        if (call)
+    // After every render: all of the frame is held when it comes. The
+    // entity outlives this function (the ticker ends it).
+    auto call = std::make_shared<bool>(false);
+    new DrawTickDoes(Entity::DRAWGROUP_END - 1, [call] {
+        if (*call)
             QUB_GL(Viewport, 0, 0, 640, 480);
     });
     Settle();
     EXPECT_FALSE(Drawn());
-    call = true;
+    *call = true;
     EXPECT_TRUE(Drawn());
     std::vector<std::string> held = Sequence();
     LazyFrame::Enable(false);
