@@ -14,8 +14,8 @@
 // frame did.
 import { readdirSync, readFileSync } from 'node:fs';
 import os from 'node:os';
-import { frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, recordFrames, serve, sleep }
-  from '../tests/web/harness.mjs';
+import { askEveryFrame, frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, recordFrames, serve,
+  sleep } from '../tests/web/harness.mjs';
 
 const argv = process.argv.slice(2);
 const [pageDir, nodeDir] = argv;
@@ -74,21 +74,6 @@ function treeCpuSeconds(root) {
   }
   // Linux counts in USER_HZ, 100 a second.
   return stats.filter((s) => tree.has(s.pid)).reduce((sum, s) => sum + s.ticks, 0) / 100;
-}
-
-// Runs in the page ahead of its scripts: the game told, through its
-// environment, to draw every frame.
-function askEveryFrame() {
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set: (m) => {
-      // eslint-disable-next-line no-undef
-      m.preRun = [].concat(m.preRun || [], () => { ENV.QUB_DRAW_EVERY_FRAME = '1'; });
-      module = m;
-    },
-  });
 }
 
 async function run(cores, every) {

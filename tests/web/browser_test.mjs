@@ -1,8 +1,9 @@
 // The page as a player meets it: served by the project's own server script
 // on 127.0.0.1, opened in headless Chromium, played with real key events,
 // a pad the page's Gamepad API is made to show and emulated touches, and
-// read back from screenshots of its canvas (saved for a look); its layout
-// in windows of several sizes; and the page opened wrong (a server without
+// read back from screenshots of its canvas (saved for a look); its still
+// title held, or drawn every frame when the page asks; its layout in
+// windows of several sizes; and the page opened wrong (a server without
 // the isolation headers, a file, no JavaScript). Nothing here depends on
 // the machine's speed: waits are in the game's own time.
 //
@@ -16,8 +17,8 @@ import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { decodePng } from './png.mjs';
-import { frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, recordFrames, serve, sleep }
-  from './harness.mjs';
+import { askEveryFrame, frameFigures, frameLogLength, frameLogSince, launch, loadPuppeteer, recordFrames, serve,
+  sleep } from './harness.mjs';
 
 const [pageDir, nodeDir, framesDir] = process.argv.slice(2);
 if (!pageDir || !nodeDir || !framesDir) {
@@ -218,6 +219,18 @@ test('the page plays: title, Space starts, arrows fly the ship at its speed', as
   await assertFramesKeptComing();
   assert.ok(requested.some((u) => u.endsWith('/favicon.png')), 'the page names its icon');
   assert.deepEqual(errors, [], `no page errors nor failed requests; the page logged:\n${log.join('\n')}`);
+  await page.close();
+});
+
+test('a page that asks for every frame gets every frame drawn, the still title too', async () => {
+  const { page, errors, log, shoot, gameWait, since, logLength } = await openPage(askEveryFrame);
+  const from = await logLength();
+  await gameWait(0.5);
+  const still = await since(from);
+  assert.ok(still.run > 10 && still.drawn >= still.run - 1, `at the title ${still.drawn} of ${still.run} frames drawn`);
+  const title = await shoot('every-frame-title');
+  assert.ok(countIf(title, textLine(30, 9), white) > 100, 'BREVANDOR on the title screen');
+  assert.deepEqual(errors, [], `no page errors; the page logged:\n${log.join('\n')}`);
   await page.close();
 });
 

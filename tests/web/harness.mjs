@@ -67,6 +67,21 @@ export function recordFrames() {
   requestAnimationFrame(sample);
 }
 
+// Runs in the page ahead of its scripts: the game told, through its
+// environment (Emscripten's ENV, set before main), to draw every frame.
+export function askEveryFrame() {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (m) => {
+      // eslint-disable-next-line no-undef
+      m.preRun = [].concat(m.preRun || [], () => { ENV.QUB_DRAW_EVERY_FRAME = '1'; });
+      module = m;
+    },
+  });
+}
+
 // What a stretch of the frame log says: the browser's callbacks and the
 // game's frames run and drawn a second, the intervals between turns that
 // ran a new frame, and the longest time callbacks went by without one
