@@ -20,7 +20,8 @@
 // a game; then --play seconds of play in which an arrow key is pressed at
 // a random moment every 250 to 500 ms (alternately left and right), held
 // until the screen shows the ship moved that way (at most 1 s), and timed
-// from the key event to the return of the first such swap; the swap periods
+// from the key event to the return of the first such swap (no key goes
+// down while no ship is on screen: that moment is counted apart); the swap periods
 // of the same seconds give the pacing (the deviation of each from 1/60 s).
 // Each run prints its line with the machine's load average and CPU steal,
 // then a summary per build: medians of the runs, latency over all presses.
@@ -230,6 +231,7 @@ struct Run
     int periods = 0;
     std::vector<double> latencies;
     int missed = 0;
+    int shipless = 0; // presses left out: no ship on screen to move
     double load0 = 0, load1 = 0, steal = 0;
     std::string startup;
 };
@@ -328,6 +330,13 @@ Run RunOnce(std::string const &game, Options const &o)
         int dir = i % 2 ? 1 : -1;
         char const *key = dir < 0 ? "Left" : "Right";
         log.Update();
+        // Between lives and after the last one there is no ship to move: a
+        // press then would count as missed though the game saw it.
+        if (log.Swaps().back().ship <= 50)
+        {
+            ++r.shipless;
+            continue;
+        }
         double baseline = log.Swaps().back().shipx;
         size_t from = log.Swaps().size();
         int64_t pressed = Now();
@@ -457,18 +466,18 @@ int main(int argc, char **argv)
                     "(%.1f swaps/s), "
                     "swap period mean %.3f ms, deviation p50 %.2f p99 %.2f max %.2f ms over %d "
                     "(in the swap call p50 %.2f p99 %.2f ms), "
-                    "latency median %.1f p90 %.1f ms over %zu presses (%d missed)\n",
+                    "latency median %.1f p90 %.1f ms over %zu presses (%d missed, %d left out with no ship on screen)\n",
                     name.c_str(), round + 1, r.load0, r.load1, r.steal, r.start_ms, r.title_cpu, r.title_swaps,
                     r.mean_period,
                     r.p50_dev, r.p99_dev, r.max_dev, r.periods, r.p50_swap, r.p99_swap, Median(r.latencies),
-                    Percentile(r.latencies, 0.9), r.latencies.size(), r.missed);
+                    Percentile(r.latencies, 0.9), r.latencies.size(), r.missed, r.shipless);
             fprintf(stderr, "outside: %s round %d start-up ms: %s\n", name.c_str(), round + 1, r.startup.c_str());
         }
 
     for (auto const &[name, path] : games)
     {
         std::vector<double> start, cpu, swaps, mean, p99, lat;
-        int missed = 0;
+        int missed = 0, shipless = 0;
         for (Run const &r : runs[name])
             if (r.ok)
             {
@@ -479,6 +488,7 @@ int main(int argc, char **argv)
                 p99.push_back(r.p99_dev);
                 lat.insert(lat.end(), r.latencies.begin(), r.latencies.end());
                 missed += r.missed;
+                shipless += r.shipless;
             }
         if (start.empty())
             continue;
@@ -486,10 +496,10 @@ int main(int argc, char **argv)
         fprintf(stderr,
                 "outside: %s, median of %zu runs: start %.0f ms, title cpu %.1f %% (%.1f swaps/s), swap period mean %.3f ms "
                 "(%+.3f %%), deviation p99 %.2f ms (runs %.2f to %.2f); latency over %zu presses: median %.1f, "
-                "p10 %.1f, p90 %.1f ms (%d missed)\n",
+                "p10 %.1f, p90 %.1f ms (%d missed, %d left out with no ship on screen)\n",
                 name.c_str(), start.size(), Median(start), Median(cpu), Median(swaps), m, (m * 60.0 / 1000.0 - 1.0) * 100.0,
                 Median(p99), Percentile(p99, 0.0), Percentile(p99, 1.0), lat.size(), Median(lat),
-                Percentile(lat, 0.1), Percentile(lat, 0.9), missed);
+                Percentile(lat, 0.1), Percentile(lat, 0.9), missed, shipless);
     }
 
     int broken = 0;
