@@ -330,8 +330,8 @@ Run RunOnce(std::string const &game, Options const &o)
         int dir = i % 2 ? 1 : -1;
         char const *key = dir < 0 ? "Left" : "Right";
         log.Update();
-        // Between lives and after the last one there is no ship to move: a
-        // press then would count as missed though the game saw it.
+        // Between lives and after the last one no frame can show a move: a
+        // press then would count as missed whatever the game did with it.
         if (log.Swaps().back().ship <= 50)
         {
             ++r.shipless;
