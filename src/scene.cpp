@@ -544,8 +544,8 @@ void Scene::RenderLines()
     held.m_projection = GetCamera()->GetProjection();
     held.m_view = GetCamera()->GetView();
     held.m_count = n;
-    held.m_lines.Clear();
-    held.m_lines += m_lines;
+    // Swapped, not copied, as the depth path's tile records are.
+    held.m_lines.Swap(m_lines);
     m_lines.Clear();
     LazyFrame::Bytes const key[] = {
         {&held.m_projection, (int)sizeof held.m_projection},
